@@ -16,3 +16,75 @@ int32_t bGetLong(const uint8_t* bp);
 uint32_t bGetULong(const uint8_t* bp);
 float bGetSingle(const uint8_t* bp);
 double bGetDouble(const uint8_t* bp);
+
+// ---- Report unpackers 0x3D to 0x5C and the system data report 0x58 ----
+// Each takes a complete packet and returns 0 when its data length matched and
+// every out-parameter was filled, 1 (out-parameters untouched) when it did not.
+
+// Channel A configuration; `stop_bits` is 1 when the wire byte is 7, else 2.
+int rpt_0x3D(const ROWAPKT* rpt, uint8_t* tx_baud_index, uint8_t* rx_baud_index, uint8_t* char_format_index,
+             uint8_t* stop_bits, uint8_t* tx_mode_index, uint8_t* rx_mode_index);
+// Almanac data page of one satellite.
+int rpt_0x40(const ROWAPKT* rpt, uint8_t* sv_prn, int16_t* week_num, float* t_zc, float* eccentricity, float* t_oa,
+             float* i_0, float* OMEGA_dot, float* sqrt_A, float* OMEGA_0, float* omega, float* M_0);
+// GPS time; `time_of_week` is -1.0 while the receiver has no time.
+int rpt_0x41(const ROWAPKT* rpt, float* time_of_week, float* UTC_offset, int16_t* week_num);
+// Single-precision ECEF position into `pos_ECEF`[3].
+int rpt_0x42(const ROWAPKT* rpt, float* pos_ECEF, float* time_of_fix);
+// ECEF velocity into `ECEF_vel`[3].
+int rpt_0x43(const ROWAPKT* rpt, float* ECEF_vel, float* freq_offset, float* time_of_fix);
+// Navigation and signal processor software versions and dates.
+int rpt_0x45(const ROWAPKT* rpt, uint8_t* major_nav_version, uint8_t* minor_nav_version, uint8_t* nav_day,
+             uint8_t* nav_month, uint8_t* nav_year, uint8_t* major_dsp_version, uint8_t* minor_dsp_version,
+             uint8_t* dsp_day, uint8_t* dsp_month, uint8_t* dsp_year);
+// Receiver health.
+int rpt_0x46(const ROWAPKT* rpt, uint8_t* status_code, uint8_t* error_code);
+// Signal levels: stores the first min(n, `max_svs`) entries of the report in
+// `sv_prn` and `snr` (arrays of `max_svs`) and that count in `nsvs`.
+int rpt_0x47(const ROWAPKT* rpt, uint8_t* nsvs, uint8_t* sv_prn, float* snr, uint8_t max_svs);
+// GPS system message: 22 text bytes and a terminating 0 into `message`[23].
+int rpt_0x48(const ROWAPKT* rpt, uint8_t* message);
+// Almanac health page into `sv_health`[32], entry i for PRN i + 1.
+int rpt_0x49(const ROWAPKT* rpt, uint8_t* sv_health);
+// Single-precision LLA position, the 20-byte form of 0x4A.
+int rpt_0x4A(const ROWAPKT* rpt, float* lat, float* lon, float* alt, float* clock_bias, float* time_of_fix);
+// Reference altitude, the 9-byte form of 0x4A.
+int rpt_0x4A_2(const ROWAPKT* rpt, float* alt, float* dummy, uint8_t* alt_flag);
+// Machine code and the two status bit fields.
+int rpt_0x4B(const ROWAPKT* rpt, uint8_t* machine_id, uint8_t* status_1, uint8_t* status_2);
+// Operating parameters.
+int rpt_0x4C(const ROWAPKT* rpt, uint8_t* dyn_code, float* el_mask, float* snr_mask, float* dop_mask,
+             float* dop_switch);
+// Oscillator offset in Hz.
+int rpt_0x4D(const ROWAPKT* rpt, float* osc_offset);
+// Response to a time set.
+int rpt_0x4E(const ROWAPKT* rpt, uint8_t* response);
+// UTC parameters.
+int rpt_0x4F(const ROWAPKT* rpt, double* a0, float* a1, float* time_of_data, int16_t* dt_ls, int16_t* wn_t,
+             int16_t* wn_lsf, int16_t* dn, int16_t* dt_lsf);
+// One-satellite bias.
+int rpt_0x54(const ROWAPKT* rpt, float* clock_bias, float* freq_offset, float* time_of_fix);
+// I/O options, the same four bytes as the 0x35 set command.
+int rpt_0x55(const ROWAPKT* rpt, uint8_t* pos_code, uint8_t* vel_code, uint8_t* time_code, uint8_t* aux_code);
+// ENU velocity into `vel_ENU`[3].
+int rpt_0x56(const ROWAPKT* rpt, float* vel_ENU, float* freq_offset, float* time_of_fix);
+// Last fix information.
+int rpt_0x57(const ROWAPKT* rpt, uint8_t* source_code, uint8_t* diag_code, int16_t* week_num, float* time_of_fix);
+// Satellites disabled or with health ignored: `status_code`[32], entry i for PRN i + 1.
+int rpt_0x59(const ROWAPKT* rpt, uint8_t* code_type, uint8_t* status_code);
+// Raw measurement of one satellite.
+int rpt_0x5A(const ROWAPKT* rpt, uint8_t* sv_prn, float* sample_length, float* signal_level, float* code_phase,
+             float* Doppler, double* time_of_fix);
+// Ephemeris status of one satellite.
+int rpt_0x5B(const ROWAPKT* rpt, uint8_t* sv_prn, uint8_t* sv_health, uint8_t* sv_iode, uint8_t* fit_interval_flag,
+             float* time_of_collection, float* time_of_eph, float* sv_accy);
+// Tracking status of one satellite; `slot` and `chan` are decoded from one packed byte.
+int rpt_0x5C(const ROWAPKT* rpt, uint8_t* sv_prn, uint8_t* slot, uint8_t* chan, uint8_t* acq_flag, uint8_t* eph_flag,
+             float* signal_level, float* time_of_last_msmt, float* elev, float* azim, uint8_t* old_msmt_flag,
+             uint8_t* integer_msec_flag, uint8_t* bad_data_flag, uint8_t* data_collect_flag);
+// System data: stores the header bytes, then for a data report of types 2 to 6
+// copies the type's record into `data_packet` (room for `data_packet_size`
+// bytes); returns 1 after storing the header when the data length does not
+// match the type or the record does not fit the buffer.
+int rpt_0x58(const ROWAPKT* rpt, uint8_t* op_code, uint8_t* data_type, uint8_t* sv_prn, uint8_t* data_length,
+             uint8_t* data_packet, int16_t data_packet_size);

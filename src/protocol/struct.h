@@ -26,3 +26,119 @@ struct ROWAPKT {
   uint8_t code;
   uint8_t buf[kMaxPacketData];
 };
+
+// ---- GPS system data records (report 0x58, load command 0x38) ----
+// The unpacker copies one of these into the caller's byte buffer; readers take
+// it back out with memcpy or through a buffer aligned for the record.
+
+// Almanac of one satellite (data type 2).
+struct ALM_INFO {
+  uint8_t t_oa_raw;
+  uint8_t SV_health;
+  float e;
+  float t_oa;
+  float i_0;
+  float OMEGADOT;
+  float sqrt_A;
+  float OMEGA_0;
+  float omega;
+  float M_0;
+  float a_f0;
+  float a_f1;
+  float Axis;
+  float n;
+  float OMEGA_n;
+  float ODOT_n;
+  float t_zc;
+  int16_t weeknum;
+  int16_t wn_oa;
+};
+
+// Almanac health page (data type 3); the three bytes current t_oa and current
+// wn_oa follow it in the caller's buffer.
+struct ALH_PARMS {
+  uint8_t WN_a;
+  uint8_t SV_health[32];  // entry i for PRN i + 1
+  uint8_t t_oa;
+};
+
+// Ionosphere parameters (data type 4).
+struct ION_INFO {
+  float alpha_0;
+  float alpha_1;
+  float alpha_2;
+  float alpha_3;
+  float beta_0;
+  float beta_1;
+  float beta_2;
+  float beta_3;
+};
+
+// UTC parameters (data type 5).
+struct UTC_INFO {
+  double A_0;
+  float A_1;
+  int16_t delta_t_LS;
+  float t_ot;
+  int16_t WN_t;
+  int16_t WN_LSF;
+  int16_t DN;
+  int16_t delta_t_LSF;
+};
+
+// Clock part of an ephemeris.
+struct EPHEM_CLOCK {
+  int16_t weeknum;
+  uint8_t codeL2;
+  uint8_t L2Pdata;
+  uint8_t SVacc_raw;
+  uint8_t SV_health;
+  int16_t IODC;
+  float T_GD;
+  float t_oc;
+  float a_f2;
+  float a_f1;
+  float a_f0;
+  float SVacc;
+};
+
+// Orbit part of an ephemeris; Axis, n, r1me2, OMEGA_n and ODOT_n are derived
+// by the receiver and travel in the report.
+struct EPHEM_ORBIT {
+  uint8_t IODE;
+  uint8_t fit_interval;
+  float C_rs;
+  float delta_n;
+  double M_0;
+  float C_uc;
+  double e;
+  float C_us;
+  double sqrt_A;
+  float t_oe;
+  float C_ic;
+  double OMEGA_0;
+  float C_is;
+  double i_0;
+  float C_rc;
+  double omega;
+  float OMEGADOT;
+  float IDOT;
+  double Axis;
+  double n;
+  double r1me2;
+  double OMEGA_n;
+  double ODOT_n;
+};
+
+// Ephemeris of one satellite (data type 6), the largest system data record.
+struct NAV_INFO {
+  int16_t sv_number;
+  float t_ephem;
+  EPHEM_CLOCK ephclk;
+  EPHEM_ORBIT ephorb;
+};
+
+// Record buffer the system data display hands to the unpacker; every record
+// above must fit in it.
+constexpr int16_t kSysDataBufSize = 250;
+static_assert(sizeof(NAV_INFO) <= kSysDataBufSize, "ephemeris record must fit the system data buffer");
