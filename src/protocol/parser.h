@@ -88,3 +88,83 @@ int rpt_0x5C(const ROWAPKT* rpt, uint8_t* sv_prn, uint8_t* slot, uint8_t* chan, 
 // match the type or the record does not fit the buffer.
 int rpt_0x58(const ROWAPKT* rpt, uint8_t* op_code, uint8_t* data_type, uint8_t* sv_prn, uint8_t* data_length,
              uint8_t* data_packet, int16_t data_packet_size);
+
+// ---- Report unpackers 0x6D to 0xBC and the 0x8F superpackets ----
+// Each takes a complete packet and returns 0 when its data length (and, for
+// 0x7B and 0xBB, its subcode) matched and every out-parameter was filled, 1
+// otherwise; on 1 the out-parameters are untouched except a count, length or
+// subcode that the contract says is stored first.
+
+// All-in-view selection: stores `nsvs` (bits 4-7 of byte 0) first, refuses
+// more than 8 satellites or a length other than 17 + `nsvs`, and fills
+// `nsvs` entries of `sv_prn`; `manual_mode` is bit 3 unshifted (0 or 8).
+int rpt_0x6D(const ROWAPKT* rpt, uint8_t* manual_mode, uint8_t* nsvs, uint8_t* ndim, uint8_t* sv_prn, float* pdop,
+             float* hdop, float* vdop, float* tdop);
+// Full measurement packet controls.
+int rpt_0x6E(const ROWAPKT* rpt, uint8_t* subcode, uint8_t* enable, uint8_t* interval);
+// Carrier-phase message: stores `cph->length` first, then refuses a data length
+// other than `length` + 1, more than 8 blocks, or header, blocks and trailer
+// that do not fit the packet; fills `numsvs` blocks of `cph->db`.
+int rpt_0x6F01(const ROWAPKT* rpt, cph1_msg_struct* cph);
+// Position/velocity filter switches (nonzero = enabled).
+int rpt_0x70(const ROWAPKT* rpt, uint8_t* dyn_switch, uint8_t* static_switch, uint8_t* alt_switch, uint8_t* extra);
+// Position filter parameters; each byte field is the low byte of a 16-bit wire field.
+int rpt_0x72(const ROWAPKT* rpt, int16_t* pf, ROWA_POS_FILT_PARMS* params);
+// Altitude filter parameter; exactly -1.0 means the filter is disabled.
+int rpt_0x74(const ROWAPKT* rpt, float* alt_filter_parm);
+// DGPS maximum age in seconds.
+int rpt_0x78(const ROWAPKT* rpt, int16_t* maxage);
+// NMEA output settings: stores `subcode` first and refuses any subcode but 0.
+int rpt_0x7B(const ROWAPKT* rpt, uint8_t* subcode, uint8_t* nmea_interval, uint32_t* nmea_mask);
+// DGPS position mode bits.
+int rpt_0x82(const ROWAPKT* rpt, uint8_t* diff_mode);
+// Double-precision ECEF position into `ECEF_pos`[3].
+int rpt_0x83(const ROWAPKT* rpt, double* ECEF_pos, double* clock_bias, float* time_of_fix);
+// Double-precision LLA position, angles in radians.
+int rpt_0x84(const ROWAPKT* rpt, double* lat, double* lon, double* alt, double* clock_bias, float* time_of_fix);
+// DGPS correction status of one satellite.
+int rpt_0x85(const ROWAPKT* rpt, uint8_t* sv_prn, uint8_t* summary_status, uint8_t* station_health,
+             uint8_t* SV_UDRE_parm, uint8_t* iode1, uint8_t* iode2, float* z_cnt_tow, float* range_corr,
+             float* range_rate_corr, float* delta_range_corr);
+// Receiver configuration: stores `RowaxBB->bSubcode` first and fills the rest
+// by the layout of subcode 0 or 3; any other subcode is refused.
+int rpt_0xBB(const ROWAPKT* rpt, ROWA_RCVR_CFG* RowaxBB);
+// Receiver serial port configuration, ten code bytes.
+int rpt_0xBC(const ROWAPKT* rpt, uint8_t* port_num, uint8_t* in_baud, uint8_t* out_baud, uint8_t* data_bits,
+             uint8_t* parity, uint8_t* stop_bits, uint8_t* flow_control, uint8_t* protocols_in, uint8_t* protocols_out,
+             uint8_t* reserved);
+// Channel B configuration, the fields of 0x3D one byte later.
+int rpt_0x8F03(const ROWAPKT* rpt, uint8_t* tx_baud_index, uint8_t* rx_baud_index, uint8_t* char_format_index,
+               uint8_t* stop_bits, uint8_t* tx_mode_index, uint8_t* rx_mode_index);
+// Datum index and its five coefficients into `datum_coeffs`[5].
+int rpt_0x8F15(const ROWAPKT* rpt, int16_t* datum_idx, double* datum_coeffs);
+// Single-precision UTM position.
+int rpt_0x8F17(const ROWAPKT* rpt, uint8_t* UTM_grid_letter, int16_t* UTM_grid_number, float* UTM_northing_value,
+               float* UTM_easting_value, float* UTM_altitude, float* clock_bias, float* time_of_fix);
+// Double-precision UTM position.
+int rpt_0x8F18(const ROWAPKT* rpt, uint8_t* UTM_grid_letter, int16_t* UTM_grid_number, double* UTM_northing_value,
+               double* UTM_easting_value, double* UTM_altitude, double* clock_bias, float* time_of_fix);
+// UTM output state: `UTM_enabled` is 1 when the state byte is 'E', else 0.
+int rpt_0x8F19(const ROWAPKT* rpt, int16_t* UTM_enabled);
+// Standard position/velocity superpacket, scaled integers converted to
+// radians, metres, metres per second and seconds; always fills 8 entries of
+// `sv_prn` and `sv_IODC`, whatever `nsvs` says.
+int rpt_0x8F20(const ROWAPKT* rpt, uint8_t* subpacket_id, uint8_t* info, double* lat, double* lon, double* alt,
+               double* vel_enu, double* time_of_fix, int16_t* week_num, uint8_t* nsvs, uint8_t* sv_prn,
+               int16_t* sv_IODC, int16_t* datum_index);
+// Compact position/velocity superpacket: `TOW` in whole seconds, the rest raw.
+int rpt_0x8F23(const ROWAPKT* rpt, uint8_t* subpacket_id, uint32_t* TOW, uint16_t* week, uint8_t* UTC_Offset,
+               uint8_t* fix_type, int32_t* lat, uint32_t* lon, int32_t* alt, int16_t* east, int16_t* north,
+               int16_t* up);
+// Announced shutdown: seconds until it starts and its duration.
+int rpt_0x8F24(const ROWAPKT* rpt, int16_t* shutdown_in, int16_t* shutdown_len);
+// Mode mask.
+int rpt_0x8F25(const ROWAPKT* rpt, int16_t* mode_mask);
+// Non-volatile memory write status.
+int rpt_0x8F26(const ROWAPKT* rpt, uint32_t* flash_write);
+// Sleep period and awake time in seconds.
+int rpt_0x8F27(const ROWAPKT* rpt, uint32_t* ST_period, int16_t* ST_awake_time);
+// Heartbeat settings; writes 4 bytes of `VehicleID` (the caller's 5-byte buffer
+// keeps its own terminator).
+int rpt_0x8F40(const ROWAPKT* rpt, uint8_t* Flags, uint8_t* HeartBeatSentence, int16_t* TopOfHourOffset,
+               int16_t* Frequency, int8_t* VehicleID);

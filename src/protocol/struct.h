@@ -27,6 +27,64 @@ struct ROWAPKT {
   uint8_t buf[kMaxPacketData];
 };
 
+// ---- Navigation, configuration and measurement records (reports 0x6F-0xBB) ----
+
+// Position filter parameters of report 0x72.
+struct ROWA_POS_FILT_PARMS {
+  float flt1;
+  uint8_t chr1;
+  uint8_t chr2;
+  uint8_t chr3;
+  uint8_t chr4;
+  float flt2;
+  float flt3;
+  float flt4;
+  float flt5;
+  uint8_t chr5;  // 255: static filter disabled
+};
+
+// Receiver configuration, filled by report 0xBB and sent by command 0xBB.
+struct ROWA_RCVR_CFG {
+  uint8_t bSubcode;
+  uint8_t operating_mode;
+  uint8_t dgps_mode;
+  uint8_t dyn_code;
+  uint8_t trackmode;
+  float elev_mask;  // radians
+  float cno_mask;   // signal level mask, AMU
+  float dop_mask;
+  float dop_switch;
+  uint8_t dgps_age_limit;  // seconds
+};
+
+// One tracked satellite of the carrier-phase message 0x6F-01.
+struct cph1_datablock_struct {
+  uint8_t prn;
+  uint8_t flagbyte;
+  uint8_t reserved;
+  int8_t elev;
+  int16_t azim;
+  uint8_t signal_strength;  // quarter units
+  double pseudorange;
+  double carrier_phase;
+  float Doppler;
+};
+
+constexpr uint8_t kCph1MaxBlocks = 8;
+
+// Carrier-phase message 0x6F-01; only the first `numsvs` blocks are filled.
+struct cph1_msg_struct {
+  uint8_t subcode;
+  uint8_t preamble;
+  uint16_t length;       // data length minus 1
+  double receive_time;   // milliseconds
+  double clock_offset;   // milliseconds
+  uint8_t numsvs;
+  cph1_datablock_struct db[kCph1MaxBlocks];
+  uint16_t checksum;
+  uint8_t postamble;
+};
+
 // ---- GPS system data records (report 0x58, load command 0x38) ----
 // The unpacker copies one of these into the caller's byte buffer; readers take
 // it back out with memcpy or through a buffer aligned for the record.
