@@ -1,0 +1,141 @@
+// The report dispatcher: table heading, formatter by id (and subcode for
+// 0x8F), or the notice and hex dump for reports it cannot show.
+
+#include "display/rowa_rpt.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "display/formatter.h"
+#include "display/formatters.h"
+
+const char* const dayname[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+int parsed = 0;
+static char* pbuf = nullptr;
+static const char* pbuf_end = nullptr;
+
+int rpt_printf(const char* fmt, ...) {
+  const long room = pbuf_end - pbuf;
+  if (room <= 0) return 0;
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(pbuf, static_cast<size_t>(room), fmt, ap);
+  va_end(ap);
+  if (n < 0) return 0;
+  // A cut text keeps its NUL in the last byte, so the write position stops
+  // on that NUL and the buffer stays terminated.
+  if (n >= room) n = static_cast<int>(room - 1);
+  pbuf += n;
+  return n;
+}
+
+void rpt_newline() {
+  // The last byte stays free for the terminating NUL.
+  if (pbuf_end - pbuf > 1) *pbuf++ = '\n';
+}
+
+int rpt_parsed() { return parsed; }
+
+struct TABLE_HEADING {
+  uint8_t code;
+  const char* title;
+  const char* columns;
+};
+
+static const TABLE_HEADING table_headings[] = {
+    {0x5A, "\nRaw Measurement Data",
+     "\n   SV  Sample   SNR  Code Phase   Doppler    Seconds     Time of Meas"},
+    {0x5B, "\nEphemeris Status",
+     "\n    SV     Time collected     Health  IODE        t oe         Fit   URA"},
+    {0x5C, "\nTracking Info",
+     "\n   SV  C S Acq Eph   SNR     Time of Meas       Elev  Azim   Old Msec BadD DCol"},
+    {0x85, "\nDifferential Correction Status",
+     "\n    SV  Status  StaH  SV H  IODE1  IODE2  Z-count time        PRC    RRC    DRC"},
+    {0, nullptr, nullptr},
+};
+
+int print_msg_table_header(uint8_t rptcode, char* HdrStr, uint8_t force) {
+  static uint8_t last_rptcode = 0;
+  int numchars = 0;
+  if (force || rptcode != last_rptcode) {
+    for (const TABLE_HEADING* h = table_headings; h->title; ++h) {
+      if (h->code == rptcode) {
+        numchars = sprintf(HdrStr, "%s%s", h->title, h->columns);
+        break;
+      }
+    }
+  }
+  last_rptcode = rptcode;
+  return numchars;
+}
+
+char* show_time(float time_of_week) {
+  static char timestring[80];
+  if (time_of_week == -1.0f) {
+    snprintf(timestring, sizeof timestring, "   <No time yet>   ");
+  } else if (time_of_week >= 604800.0f || time_of_week < 0.0f) {
+    snprintf(timestring, sizeof timestring, "     <Bad time>     ");
+  } else {
+    const double tow = time_of_week;
+    const int days = static_cast<int>(tow / 86400.0);
+    const int hours = static_cast<int>(std::fmod(tow / 3600.0, 24.0));
+    const int minutes = static_cast<int>(std::fmod(tow / 60.0, 60.0));
+    const float seconds = static_cast<float>(std::fmod(tow, 60.0));
+    snprintf(timestring, sizeof timestring, " %s %02d:%02d:%05.2f   ", dayname[days], hours, minutes, seconds);
+  }
+  return timestring;
+}
+
+static void unknown_rpt(const ROWAPKT* rpt) {
+  if (parsed == 2) {
+    rpt_printf("\nROWA report packet ID %2Xh, length %d: Bad length", rpt->code, rpt->len);
+  } else if (parsed == 1) {
+    rpt_printf("\nROWA report packet ID %2Xh, length %d: translation not supported", rpt->code, rpt->len);
+  }
+  for (int i = 0; i < rpt->len; ++i) {
+    if (i % 20 == 0) rpt_newline();
+    rpt_printf(" %02X", rpt->buf[i]);
+  }
+}
+
+static RPT_FORMATTER lookup(const RPT_ENTRY* table, uint8_t key) {
+  for (const RPT_ENTRY* e = table; e->fn; ++e) {
+    if (e->code == key) return e->fn;
+  }
+  return nullptr;
+}
+
+void rpt_packet(const ROWAPKT* rpt, char* obuf, const char* obuf_end) {
+  pbuf = obuf;
+  pbuf_end = obuf_end;
+  parsed = 0;
+  if (pbuf < pbuf_end) *pbuf = '\0';
+  // The heading is written before the formatter, so it also stands above a
+  // bad-length notice.
+  pbuf += print_msg_table_header(rpt->code, pbuf, 0);
+
+  // Two reports share id 0x4A and are told apart by their length; any other
+  // length of 0x4A shows nothing at all.
+  const bool shows_nothing = rpt->code == 0x4A && rpt->len != 20 && rpt->len != 9;
+  if (!shows_nothing) {
+    RPT_FORMATTER fn;
+    if (rpt->code == 0x8F) {
+      // A 0x8F without data has no subcode: it can only be dumped.
+      fn = rpt->len > 0 ? lookup(rpt_8f_table, rpt->buf[0]) : nullptr;
+    } else if (rpt->code == 0x4A) {
+      fn = lookup(rpt_4a_table, static_cast<uint8_t>(rpt->len));
+    } else {
+      fn = lookup(rpt_table, rpt->code);
+    }
+    if (fn) {
+      fn(rpt);
+    } else {
+      parsed = 1;
+    }
+    if (parsed != 0) unknown_rpt(rpt);
+  }
+  pbuf = nullptr;
+  pbuf_end = nullptr;
+}
