@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "protocol/parser.h"
+#include "protocol/rpt_bytes.h"
 
 static bool len_is(const ROWAPKT* rpt, int16_t n) { return rpt->len == n; }
 
@@ -76,26 +77,13 @@ int rpt_0x43(const ROWAPKT* rpt, float* ECEF_vel, float* freq_offset, float* tim
 int rpt_0x45(const ROWAPKT* rpt, uint8_t* major_nav_version, uint8_t* minor_nav_version, uint8_t* nav_day,
              uint8_t* nav_month, uint8_t* nav_year, uint8_t* major_dsp_version, uint8_t* minor_dsp_version,
              uint8_t* dsp_day, uint8_t* dsp_month, uint8_t* dsp_year) {
-  if (!len_is(rpt, 10)) return 1;
-  const uint8_t* b = rpt->buf;
-  *major_nav_version = b[0];
-  *minor_nav_version = b[1];
-  *nav_day = b[2];
-  *nav_month = b[3];
-  *nav_year = b[4];
-  *major_dsp_version = b[5];
-  *minor_dsp_version = b[6];
-  *dsp_day = b[7];
-  *dsp_month = b[8];
-  *dsp_year = b[9];
-  return 0;
+  return unpack_bytes(rpt, 10, 0,
+                      {major_nav_version, minor_nav_version, nav_day, nav_month, nav_year, major_dsp_version,
+                       minor_dsp_version, dsp_day, dsp_month, dsp_year});
 }
 
 int rpt_0x46(const ROWAPKT* rpt, uint8_t* status_code, uint8_t* error_code) {
-  if (!len_is(rpt, 2)) return 1;
-  *status_code = rpt->buf[0];
-  *error_code = rpt->buf[1];
-  return 0;
+  return unpack_bytes(rpt, 2, 0, {status_code, error_code});
 }
 
 // A report may list up to 51 satellites while the caller's arrays are sized
@@ -148,11 +136,7 @@ int rpt_0x4A_2(const ROWAPKT* rpt, float* alt, float* dummy, uint8_t* alt_flag) 
 }
 
 int rpt_0x4B(const ROWAPKT* rpt, uint8_t* machine_id, uint8_t* status_1, uint8_t* status_2) {
-  if (!len_is(rpt, 3)) return 1;
-  *machine_id = rpt->buf[0];
-  *status_1 = rpt->buf[1];
-  *status_2 = rpt->buf[2];
-  return 0;
+  return unpack_bytes(rpt, 3, 0, {machine_id, status_1, status_2});
 }
 
 int rpt_0x4C(const ROWAPKT* rpt, uint8_t* dyn_code, float* el_mask, float* snr_mask, float* dop_mask,
@@ -174,9 +158,7 @@ int rpt_0x4D(const ROWAPKT* rpt, float* osc_offset) {
 }
 
 int rpt_0x4E(const ROWAPKT* rpt, uint8_t* response) {
-  if (!len_is(rpt, 1)) return 1;
-  *response = rpt->buf[0];
-  return 0;
+  return unpack_bytes(rpt, 1, 0, {response});
 }
 
 int rpt_0x4F(const ROWAPKT* rpt, double* a0, float* a1, float* time_of_data, int16_t* dt_ls, int16_t* wn_t,
@@ -203,12 +185,7 @@ int rpt_0x54(const ROWAPKT* rpt, float* clock_bias, float* freq_offset, float* t
 }
 
 int rpt_0x55(const ROWAPKT* rpt, uint8_t* pos_code, uint8_t* vel_code, uint8_t* time_code, uint8_t* aux_code) {
-  if (!len_is(rpt, 4)) return 1;
-  *pos_code = rpt->buf[0];
-  *vel_code = rpt->buf[1];
-  *time_code = rpt->buf[2];
-  *aux_code = rpt->buf[3];
-  return 0;
+  return unpack_bytes(rpt, 4, 0, {pos_code, vel_code, time_code, aux_code});
 }
 
 int rpt_0x56(const ROWAPKT* rpt, float* vel_ENU, float* freq_offset, float* time_of_fix) {
