@@ -1,0 +1,22 @@
+#pragma once
+// The line rules of report text and echoed raw bytes, apart from where the
+// text goes: the screen's windows, or a plain text stream.
+
+#include <cstdint>
+
+// Where the text goes: a line break, and one code page 437 byte.
+struct TEXT_SINK {
+  void (*line_break)();
+  void (*put)(uint8_t c);
+};
+
+// Writes report text line by line: every line starts with a line break and
+// no break follows the last one; a leading line feed makes no empty line.
+// Replaces the line feeds of `obuf` by NULs while it goes.
+void panel_text(char* obuf, const TEXT_SINK* sink);
+
+// Echoes one raw byte with the raw-text rules: CR and LF end a line that has
+// text, '$' and '>' start a new one, lines hold at most 76 characters, and
+// control bytes show as the letter 0x40 above them. `nprintchar` counts the
+// characters on the current line.
+void raw_text(int newbyte, int16_t* nprintchar, const TEXT_SINK* sink);

@@ -1,0 +1,28 @@
+#include "tools/stream_decoder.h"
+
+#include <cstring>
+
+#include "display/rowa_rpt.h"
+#include "protocol/parser.h"
+
+static ROWAPKT rpt;
+static int16_t nprintchar;
+static char text[kOutbufSize];
+
+void decoder_reset() {
+  std::memset(&rpt, 0, sizeof rpt);
+  nprintchar = 0;
+}
+
+void decoder_feed(uint8_t b, const TEXT_SINK* sink) {
+  rowa_input_proc(&rpt, b);
+  if (rpt.status == PS_COMPLETE) {
+    text[0] = '\0';
+    rpt_packet(&rpt, text, text + sizeof text);
+    panel_text(text, sink);
+    nprintchar = 0;
+    rpt.status = PS_OUTSIDE;
+  } else if (rpt.status == PS_OUTSIDE) {
+    raw_text(b, &nprintchar, sink);
+  }
+}
