@@ -1,0 +1,87 @@
+#pragma once
+// The serial line to the receiver: one port open at a time, every received
+// byte collected in a ring buffer by a background reader, bytes sent one at
+// a time with a bounded wait.
+
+#include <cstddef>
+#include <cstdint>
+
+// The serial port and its settings as codes.
+struct PORT_DEF {
+  int16_t port;         // 1 or 2; 0 is refused by initsio
+  int16_t baud_code;    // speed = 75 << baud_code baud; 0..9 for 75..38400
+  int16_t databits;     // data bits minus 5: 0..3
+  int16_t stopbits;     // stop bits minus 1: 0 or 1
+  int16_t parity_code;  // 0 none, 8 odd, 24 even
+};
+
+constexpr int kSiobufSize = 1024;          // ring storage; one slot stays free
+constexpr int kDevicePathSize = 256;       // longest device path plus its NUL
+constexpr int kPutCharTimeoutMs = 100;     // how long put_char waits for the device
+constexpr int kDeviceErrorSize = 512;      // a device's one-line reason for a failed open
+
+// Opens and configures the port of `pdef` with its settings, after closing
+// any open one; the ring buffer starts empty. On a bad definition or a
+// device that cannot be opened, locked or configured it gives the terminal
+// back, writes the message to standard error and ends the program with 1.
+void initsio(PORT_DEF* pdef);
+
+// Takes the oldest received byte (0..255) from the ring buffer; -1 when it
+// is empty or `port` is greater than 2. Never waits.
+int get_char(int port);
+
+// Sends `x` on the open port; 0 when the device took it, -1 when `port` is
+// not 1 or 2, nothing is open, the device was lost or it did not take the
+// byte within kPutCharTimeoutMs.
+int put_char(int port, uint8_t x);
+
+// Stops the reader, gives the device its old settings back and closes it;
+// harmless when nothing is open.
+void closeserial();
+
+// Sets the device that the next initsio opens for either port; nullptr or
+// "" goes back to the defaults. Returns 0, or -1 (setting unchanged) for a
+// path of kDevicePathSize characters or more.
+int serial_set_device(const char* path);
+
+// The device path that initsio would open for `port`; "" for a port other
+// than 1 or 2.
+const char* serial_device_path(int port);
+
+// A descriptor that becomes readable when received bytes (or the loss of the
+// device) wait for the main flow; -1 while nothing is open.
+int serial_wake_fd();
+
+// Drains the wake-up descriptor; called before the ring is checked one last
+// time and the caller blocks on the descriptor.
+void serial_clear_wake();
+
+// Nonzero once the open device has gone away (adapter pulled, the other end
+// of a pseudo-terminal closed); 0 again after closeserial or initsio.
+int serial_device_lost();
+
+// What a serial device provides to the driver. `open` starts whatever
+// delivers received bytes through serial_receive.
+struct SERIAL_DEVICE {
+  // Opens and configures `path` with the settings of `pdef`; 0, or -1 with a
+  // one-line reason naming the device in `err`.
+  int (*open)(const char* path, const PORT_DEF* pdef, char* err, size_t errlen);
+  // Sends one byte, waiting at most `timeout_ms`; 0 sent, -1 not.
+  int (*write_byte)(uint8_t x, int timeout_ms);
+  // Stops delivering bytes and releases the device.
+  void (*close)();
+};
+
+// Selects the device used by the next initsio; nullptr selects tty_device().
+void serial_use_device(const SERIAL_DEVICE* dev);
+
+// The terminal device: a serial port, a USB adapter or a pseudo-terminal.
+const SERIAL_DEVICE* tty_device();
+
+// Appends `n` received bytes to the ring buffer, dropping those that do not
+// fit, and wakes the main flow; called by one producer at a time.
+void serial_receive(const uint8_t* bytes, int n);
+
+// Records that the open device has gone away and wakes the main flow; a
+// device's reader calls it once before it ends.
+void serial_device_gone();

@@ -1,0 +1,227 @@
+// The terminal device behind the serial port: a real UART, a USB adapter or
+// a pseudo-terminal, configured raw through termios. A reader thread stands
+// in for the receive interrupt: it blocks in poll() and hands every chunk
+// it reads to the ring buffer.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "serial/serial.h"
+
+constexpr int kReadChunk = 256;
+
+static const speed_t kSpeeds[] = {B75, B150, B300, B600, B1200, B2400, B4800, B9600, B19200, B38400};
+static const tcflag_t kCharSizes[] = {CS5, CS6, CS7, CS8};
+
+static int tty_fd = -1;
+static bool tty_locked = false;
+static bool saved_valid = false;
+static termios saved_attrs;
+static int stop_pipe[2] = {-1, -1};
+static bool reader_running = false;
+static pthread_t reader;
+
+[[gnu::format(printf, 3, 4)]] static int fail(char* err, size_t errlen, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(err, errlen, fmt, ap);
+  va_end(ap);
+  return -1;
+}
+
+// Permission problems are by far the most common reason a serial device
+// cannot be opened, and the cure is group membership, so the group is named.
+static int describe_open_error(const char* path, int error, char* err, size_t errlen) {
+  if (error == EBUSY) return fail(err, errlen, "%s: another program is using the device", path);
+  if (error != EACCES && error != EPERM) return fail(err, errlen, "%s: %s", path, std::strerror(error));
+  struct stat st;
+  if (stat(path, &st) != 0) return fail(err, errlen, "%s: %s", path, std::strerror(error));
+  group grp;
+  group* found = nullptr;
+  char names[1024];
+  char gid_text[16];
+  const char* name = gid_text;
+  if (getgrgid_r(st.st_gid, &grp, names, sizeof names, &found) == 0 && found && found->gr_name) {
+    name = found->gr_name;
+  } else {
+    snprintf(gid_text, sizeof gid_text, "%u", static_cast<unsigned>(st.st_gid));
+  }
+  return fail(err, errlen,
+              "%s: %s; the device belongs to group '%s': join it with 'sudo usermod -aG %s $USER', "
+              "then log in again",
+              path, std::strerror(error), name, name);
+}
+
+// Closes whatever part of the device is open, giving back the settings it
+// had and dropping the modem lines, as the port is left to the next user.
+static void release_tty() {
+  if (stop_pipe[0] >= 0) close(stop_pipe[0]);
+  if (stop_pipe[1] >= 0) close(stop_pipe[1]);
+  stop_pipe[0] = stop_pipe[1] = -1;
+  if (tty_fd < 0) return;
+  // A device that has gone away refuses all of these; there is nothing
+  // left to restore then.
+  if (saved_valid) tcsetattr(tty_fd, TCSANOW, &saved_attrs);
+  const int lines = TIOCM_DTR | TIOCM_RTS;
+  ioctl(tty_fd, TIOCMBIC, &lines);
+  ioctl(tty_fd, TIOCNXCL);
+  if (tty_locked) flock(tty_fd, LOCK_UN);
+  close(tty_fd);
+  tty_fd = -1;
+  tty_locked = false;
+  saved_valid = false;
+}
+
+static void* reader_main(void*) {
+  uint8_t chunk[kReadChunk];
+  for (;;) {
+    pollfd fds[2] = {{tty_fd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents) return nullptr;
+    if (!fds[0].revents) continue;
+    const ssize_t n = read(tty_fd, chunk, sizeof chunk);
+    if (n > 0) {
+      serial_receive(chunk, static_cast<int>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      // A hang-up with nothing to read stays reported by every poll (a
+      // pseudo-terminal whose other end is closed), so it ends the reader
+      // rather than making it spin.
+      if (!(fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) continue;
+    }
+    break;
+  }
+  serial_device_gone();
+  return nullptr;
+}
+
+// Raw bytes in both directions at the given speed and frame, no flow
+// control, modem status lines ignored, parity errors not examined (a byte
+// with a parity error is delivered like any other).
+static int configure(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
+  if (pdef->baud_code < 0 || pdef->baud_code > 9 || pdef->databits < 0 || pdef->databits > 3) {
+    return fail(err, errlen, "%s: unsupported line settings", path);
+  }
+  if (tcgetattr(tty_fd, &saved_attrs) != 0) {
+    return fail(err, errlen, "%s: cannot read the line settings: %s", path, std::strerror(errno));
+  }
+  saved_valid = true;
+  termios t = saved_attrs;
+  cfmakeraw(&t);
+  t.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY);
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  t.c_cflag |= kCharSizes[pdef->databits] | CREAD | CLOCAL;
+  if (pdef->parity_code == 8) t.c_cflag |= PARENB | PARODD;
+  if (pdef->parity_code == 24) t.c_cflag |= PARENB;
+  if (pdef->stopbits == 1) t.c_cflag |= CSTOPB;
+  // The reader reads only after poll() reports input, on a non-blocking
+  // descriptor, so a read never waits whatever these say.
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  const speed_t speed = kSpeeds[pdef->baud_code];
+  if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0) {
+    return fail(err, errlen, "%s: cannot set the speed: %s", path, std::strerror(errno));
+  }
+  if (tcsetattr(tty_fd, TCSANOW, &t) != 0) {
+    return fail(err, errlen, "%s: cannot set the line settings: %s", path, std::strerror(errno));
+  }
+  // tcsetattr succeeds when any part of the request was applied; a driver
+  // that cannot do the speed or the frame quietly keeps its own.
+  termios now;
+  const tcflag_t frame = CSIZE | PARENB | PARODD | CSTOPB;
+  if (tcgetattr(tty_fd, &now) != 0 || (now.c_cflag & frame) != (t.c_cflag & frame) ||
+      cfgetospeed(&now) != speed) {
+    return fail(err, errlen, "%s: the device does not support these line settings", path);
+  }
+  if (tcflush(tty_fd, TCIFLUSH) != 0) {
+    return fail(err, errlen, "%s: cannot discard pending input: %s", path, std::strerror(errno));
+  }
+  // Pseudo-terminals have no modem lines and refuse the request.
+  const int lines = TIOCM_DTR | TIOCM_RTS;
+  if (ioctl(tty_fd, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
+    return fail(err, errlen, "%s: cannot raise DTR and RTS: %s", path, std::strerror(errno));
+  }
+  return 0;
+}
+
+static int tty_open_locked(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
+  tty_fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (tty_fd < 0) return describe_open_error(path, errno, err, errlen);
+  if (!isatty(tty_fd)) return fail(err, errlen, "%s: not a terminal device", path);
+  if (ioctl(tty_fd, TIOCEXCL) != 0) {
+    return fail(err, errlen, "%s: cannot get exclusive use: %s", path, std::strerror(errno));
+  }
+  if (flock(tty_fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return fail(err, errlen, "%s: another program is using the device", path);
+    return fail(err, errlen, "%s: cannot lock the device: %s", path, std::strerror(errno));
+  }
+  tty_locked = true;
+  if (configure(path, pdef, err, errlen) != 0) return -1;
+  if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    return fail(err, errlen, "%s: cannot create the reader's stop pipe: %s", path, std::strerror(errno));
+  }
+  if (const int e = pthread_create(&reader, nullptr, reader_main, nullptr); e != 0) {
+    return fail(err, errlen, "%s: cannot start the reader: %s", path, std::strerror(e));
+  }
+  reader_running = true;
+  return 0;
+}
+
+static int tty_open(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
+  if (tty_open_locked(path, pdef, err, errlen) == 0) return 0;
+  release_tty();
+  return -1;
+}
+
+static int64_t monotonic_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+static int tty_write_byte(uint8_t x, int timeout_ms) {
+  if (tty_fd < 0) return -1;
+  const int64_t deadline = monotonic_ms() + timeout_ms;
+  for (;;) {
+    const ssize_t n = write(tty_fd, &x, 1);
+    if (n == 1) return 0;
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return -1;
+    const int64_t left = deadline - monotonic_ms();
+    if (left <= 0) return -1;
+    pollfd p = {tty_fd, POLLOUT, 0};
+    if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return -1;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return -1;
+  }
+}
+
+static void tty_close() {
+  if (reader_running) {
+    const char stop = 1;
+    // The pipe is empty and non-blocking, so this one byte always fits.
+    [[maybe_unused]] const ssize_t n = write(stop_pipe[1], &stop, 1);
+    pthread_join(reader, nullptr);
+    reader_running = false;
+  }
+  release_tty();
+}
+
+static const SERIAL_DEVICE kTtyDevice = {tty_open, tty_write_byte, tty_close};
+
+const SERIAL_DEVICE* tty_device() { return &kTtyDevice; }
