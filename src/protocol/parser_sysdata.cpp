@@ -12,6 +12,9 @@ namespace {
 
 constexpr uint8_t kOpData = 2;
 
+// Records are cleared with memset before they are filled, so their padding
+// reaches the caller's buffer as zeros and two copies of one block compare
+// equal byte for byte.
 template <class R>
 void store_record(const R& rec, uint8_t* out) {
   std::memcpy(out, &rec, sizeof rec);
@@ -24,7 +27,8 @@ void get_single_run(const uint8_t* bp, R& rec, float R::* const (&fields)[N]) {
 }
 
 void unpack_almanac(const uint8_t* d, uint8_t* out) {
-  ALM_INFO a{};
+  ALM_INFO a;
+  std::memset(&a, 0, sizeof a);
   a.t_oa_raw = d[0];
   a.SV_health = d[1];
   // The singles follow the two bytes in declaration order, without gaps.
@@ -48,7 +52,8 @@ void unpack_health_page(const uint8_t* d, uint8_t* out) { std::memcpy(out, d, kH
 
 // The first 8 bytes of the ionosphere block are not used.
 void unpack_ionosphere(const uint8_t* d, uint8_t* out) {
-  ION_INFO ion{};
+  ION_INFO ion;
+  std::memset(&ion, 0, sizeof ion);
   static constexpr float ION_INFO::*kSingles[] = {
       &ION_INFO::alpha_0, &ION_INFO::alpha_1, &ION_INFO::alpha_2, &ION_INFO::alpha_3,
       &ION_INFO::beta_0,  &ION_INFO::beta_1,  &ION_INFO::beta_2,  &ION_INFO::beta_3,
@@ -59,7 +64,8 @@ void unpack_ionosphere(const uint8_t* d, uint8_t* out) {
 
 // The first 13 bytes of the UTC block are not used.
 void unpack_utc(const uint8_t* d, uint8_t* out) {
-  UTC_INFO u{};
+  UTC_INFO u;
+  std::memset(&u, 0, sizeof u);
   u.A_0 = bGetDouble(d + 13);
   u.A_1 = bGetSingle(d + 21);
   u.delta_t_LS = bGetShort(d + 25);
@@ -72,7 +78,8 @@ void unpack_utc(const uint8_t* d, uint8_t* out) {
 }
 
 void unpack_ephemeris(const uint8_t* d, uint8_t* out) {
-  NAV_INFO nav{};
+  NAV_INFO nav;
+  std::memset(&nav, 0, sizeof nav);
   nav.sv_number = d[0];  // an unsigned byte: 0xFF is PRN 255, not -1
   nav.t_ephem = bGetSingle(d + 1);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "protocol/format.h"
 #include "protocol/parser.h"
 #include "protocol/report_packet.h"
 
@@ -583,6 +584,32 @@ TEST(ReportUnpackers, SignalLevels0x47) {
       EXPECT_EQ(o.prn[i], 0xCC) << c.name << " wrote prn " << i;
       EXPECT_EQ(o.snr[i], -99.0f) << c.name << " wrote snr " << i;
     }
+  }
+}
+
+// The 0x35 set command and report 0x55 carry the same four bytes: what the
+// console sets is what it reads back, over the line and stuffing included.
+TEST(ReportUnpackers, IoOptionsRoundTrip0x35To0x55) {
+  const struct {
+    const char* name;
+    uint8_t pos, vel, tim, aux;
+  } cases[] = {
+      {"typical", 0x13, 0x02, 0x01, 0x08},
+      {"superpackets only", 0x20, 0x00, 0x00, 0x00},
+      {"every byte a DLE", 0x10, 0x10, 0x10, 0x10},
+      {"all bits", 0xFF, 0xFF, 0xFF, 0xFF},
+  };
+  for (const auto& c : cases) {
+    ROWAPKT cmd{};
+    cmd_0x35s(&cmd, c.pos, c.vel, c.tim, c.aux);
+    const ROWAPKT rx = over_the_line(cmd);
+    ASSERT_EQ(rx.code, 0x35) << c.name;
+    uint8_t pos = 0, vel = 0, tim = 0, aux = 0;
+    ASSERT_EQ(0, rpt_0x55(&rx, &pos, &vel, &tim, &aux)) << c.name;
+    EXPECT_EQ(pos, c.pos) << c.name;
+    EXPECT_EQ(vel, c.vel) << c.name;
+    EXPECT_EQ(tim, c.tim) << c.name;
+    EXPECT_EQ(aux, c.aux) << c.name;
   }
 }
 

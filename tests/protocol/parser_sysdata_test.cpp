@@ -350,4 +350,37 @@ TEST(SystemData, RecordMustFitTheCallersBuffer) {
   EXPECT_TRUE(none.data_untouched_from(0));
 }
 
+// A block loaded with command 0x38 has the layout of report 0x58: built,
+// framed, received and unpacked, it gives the record the report gives.
+TEST(SystemData, LoadCommandRoundTrip0x38To0x58) {
+  const struct {
+    const char* name;
+    uint8_t data_type, sv_prn;
+    const uint8_t* block;
+    uint8_t block_len;
+  } cases[] = {
+      {"almanac", 2, 16, kAlmanacBlock, 66},      {"health", 3, 0, kHealthBlock, 37},
+      {"ionosphere", 4, 0, kIonosphereBlock, 40}, {"utc", 5, 0, kUtcBlock, 39},
+      {"ephemeris", 6, 32, kEphemerisBlock, 167}, {"raw almanac", 1, 0, kAlmanacBlock, 66},
+  };
+  for (const auto& c : cases) {
+    ROWAPKT cmd{};
+    cmd_0x38s(&cmd, c.data_type, c.sv_prn, c.block_len, c.block);
+    const ROWAPKT rx = over_the_line(cmd);
+    ASSERT_EQ(rx.code, 0x38) << c.name;
+
+    SysOut loaded;
+    ASSERT_EQ(0, loaded.unpack(&rx)) << c.name;
+    EXPECT_EQ(loaded.op_code, 2) << c.name;
+    EXPECT_EQ(loaded.data_type, c.data_type) << c.name;
+    EXPECT_EQ(loaded.sv_prn, c.sv_prn) << c.name;
+    EXPECT_EQ(loaded.data_length, c.block_len) << c.name;
+
+    const ROWAPKT report = data_report(c.data_type, c.sv_prn, c.block, c.block_len);
+    SysOut reported;
+    ASSERT_EQ(0, reported.unpack(&report)) << c.name;
+    EXPECT_EQ(0, std::memcmp(loaded.data, reported.data, sizeof loaded.data)) << c.name;
+  }
+}
+
 }  // namespace
