@@ -53,7 +53,8 @@ int rpt_0x6F01(const ROWAPKT* rpt, cph1_msg_struct* cph) {
   cph->length = static_cast<uint16_t>(bGetShort(&b[2]));
   if (rpt->len != cph->length + 1) return 1;
   // The record holds 8 blocks, and header, blocks and trailer must all lie
-  // inside the packet; anything else is refused rather than cut.
+  // inside the packet; anything else is refused rather than cut. The block
+  // bound guards `db` by itself, whatever `len` a caller's record holds.
   if (rpt->len < kCph1HeaderLength + kCph1TrailerLength) return 1;
   const uint8_t n = b[20];
   if (n > kCph1MaxBlocks || kCph1HeaderLength + kCph1BlockLength * n + kCph1TrailerLength > rpt->len) return 1;
