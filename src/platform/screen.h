@@ -1,0 +1,93 @@
+#pragma once
+// The in-memory text screen: 80 x 25 cells of a code page 437 byte and a PC
+// attribute (bits 0-3 foreground with bit 3 intensity, bits 4-6 background),
+// a text window and a cursor. Coordinates are 1-based; the cursor is kept
+// relative to the window. No I/O here: front ends draw from this model.
+
+#include <cstdint>
+
+constexpr int kScreenCols = 80, kScreenRows = 25;
+
+// The console state as read back by scr_gettextinfo: window rectangle in
+// screen coordinates, current and start-up attribute, cursor in the window.
+struct TEXT_INFO {
+  uint8_t winleft, wintop, winright, winbottom, attribute, normattr, curx, cury;
+};
+
+// Blanks every cell in `startup_attr`, makes the whole screen the window,
+// puts the cursor at 1,1 and makes `startup_attr` current and normal.
+void scr_init(uint8_t startup_attr);
+
+// Defines the text window in screen coordinates and puts the cursor at its
+// top-left corner; returns 0, or -1 (nothing changed) when the rectangle is
+// empty or leaves the screen.
+int scr_window(int left, int top, int right, int bottom);
+
+// Moves the cursor to column `x`, row `y` of the window; a position outside
+// the window is ignored.
+void scr_gotoxy(int x, int y);
+
+// The cursor column within the window (1 = left edge).
+int scr_wherex();
+
+// The cursor row within the window (1 = top edge).
+int scr_wherey();
+
+// Fills `ti` with the window, the attributes and the cursor.
+void scr_gettextinfo(TEXT_INFO* ti);
+
+// Blanks from the cursor to the window's right edge in the current
+// attribute; the cursor stays.
+void scr_clreol();
+
+// Blanks the whole window in the current attribute and puts the cursor at
+// its top-left corner.
+void scr_clrscr();
+
+// Writes one byte at the cursor: CR to column 1, LF one row down in the same
+// column, BS one column left (not past column 1); any other byte is stored as
+// a glyph in the current attribute and the cursor advances, wrapping at the
+// window's right edge. Moving below the bottom row scrolls the window up.
+void scr_putch(uint8_t c);
+
+// Writes the NUL-terminated string `s` byte by byte as scr_putch does.
+void scr_puts(const char* s);
+
+// Formats like printf into a 2048-byte buffer (longer results are cut) and
+// writes it; returns the number of bytes written.
+int scr_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Makes `a` the current attribute.
+void scr_textattr(uint8_t a);
+
+// Sets the foreground (bits 0-3, with the blink bit 7) of the current attribute.
+void scr_textcolor(int fg);
+
+// Sets the background (bits 4-6) of the current attribute.
+void scr_textbackground(int bg);
+
+// Sets the intensity bit 3 of the current attribute.
+void scr_highvideo();
+
+// Clears the intensity bit 3 of the current attribute.
+void scr_lowvideo();
+
+// Makes the start-up attribute (normattr) current again.
+void scr_normvideo();
+
+// The byte in the cell at screen column `col`, row `row`; 0 off the screen.
+uint8_t scr_char(int col, int row);
+
+// The attribute of the cell at screen column `col`, row `row`; 0 off the screen.
+uint8_t scr_attr(int col, int row);
+
+// Copies the 80 bytes of screen row `row` into `out` and NUL-terminates it;
+// a row off the screen gives an empty string.
+void scr_row_text(int row, char out[kScreenCols + 1]);
+
+// Stores the cursor position in screen coordinates.
+void scr_cursor(int* col, int* row);
+
+// A counter that changes on every modification of cells, window or cursor,
+// so a front end redraws only when it differs from the one it last drew.
+uint32_t scr_version();
