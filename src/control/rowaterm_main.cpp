@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "control/rowaterm.h"
+
+int main(int argc, char** argv) { return rowaterm_main(argc, argv); }

@@ -1,0 +1,187 @@
+// Program entry, global state, the keyboard wait loop and the shutdown.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/rowa_utl.h"
+#include "control/options.h"
+#include "control/rowaterm.h"
+#include "platform/clock.h"
+#include "platform/frontend.h"
+#include "platform/interrupt.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "protocol/parser.h"
+
+PORT_DEF pdef;
+int16_t serial_port_hold;
+int16_t reply[kReplyCount];
+int16_t repeat_report_code;
+int16_t new_repeat_report;
+int16_t nprintchar;
+FILE* rowastream;
+char rowafilename[kFilenameSize];
+int16_t rowafiletype = 1;
+char outbuf[kOutbufSize];
+int16_t pc_baud_rate, pc_data_bits, pc_parity, pc_stop_bits;
+int16_t pc_change_com;
+
+// The receive state of the main byte stream, shared by every nesting level
+// of the wait loop.
+static ROWAPKT rpt;
+
+// The screen is pushed to the terminal when the loop is about to block and
+// otherwise at most this often while bytes keep streaming in.
+constexpr uint32_t kPresentIntervalMs = 20;
+static uint32_t last_present_ms;
+static bool device_loss_shown;
+
+static const char* const usage_text[] = {
+    "\nSyntax error. Correct Syntax:",
+    "\nROWATERM -c<n> -f<filename>",
+    "\nComm Port must be specified by command line argument",
+    "\n-c1 for COM1, -c2 for COM2, -c0 for KWELBOX",
+    "\nBinary output file name optional: -f<filename>",
+    "\nIf no filename specified, output is divided into hourly files.\n",
+};
+
+void print_usage(FILE* out) {
+  for (const char* line : usage_text) fputs(line, out);
+}
+
+static void reset_global_state() {
+  std::memset(&pdef, 0, sizeof pdef);
+  pc_change_com = 0;
+  new_repeat_report = 0;
+  repeat_report_code = 0;
+  nprintchar = 0;
+  rowafiletype = 1;
+  std::memset(reply, 0, sizeof reply);
+  serial_port_hold = 0;
+  rowastream = nullptr;
+  rowafilename[0] = '\0';
+  pc_baud_rate = pc_data_bits = pc_parity = pc_stop_bits = 0;
+  std::memset(&rpt, 0, sizeof rpt);
+  device_loss_shown = false;
+}
+
+static void present_now() {
+  if (const FRONTEND* fe = frontend()) fe->present();
+  last_present_ms = clock_ms();
+}
+
+// A device that went away (adapter pulled, pseudo-terminal closed) is
+// reported once; the session stays usable for reading what is on screen.
+static void report_device_loss() {
+  if (device_loss_shown || !serial_device_lost()) return;
+  device_loss_shown = true;
+  const int win = which_window();
+  switch_window(0);
+  show_crlf();
+  scr_printf("Serial device %s went away; reconnect it and restart ROWATERM.", serial_device_path(pdef.port));
+  nprintchar = 0;
+  switch_window(win);
+}
+
+int read_rpts_wait_for_kbhit() {
+  const int curr_window = which_window();
+  const FRONTEND* fe = frontend();
+  // Set once the wake-up of the serial reader has been drained after an
+  // empty read; the next empty read then blocks, and a byte that arrived in
+  // between has already re-armed the wake-up.
+  bool wake_drained = false;
+
+  while (!fe->kbhit()) {
+    if (const int sig = interrupt_pending()) ctrlchandler(sig);
+
+    int newbyte = -1;
+    if (!serial_port_hold) {
+      newbyte = getb();
+      rowa_input_proc(&rpt, newbyte);
+      if (rpt.status == PS_COMPLETE) {
+        display_rowa_rpt(&rpt);
+        switch_window(curr_window);
+      } else if (rpt.status == PS_OUTSIDE && newbyte >= 0) {
+        rawprint(newbyte);
+      }
+      timekeeper();
+    }
+
+    if (newbyte >= 0) {
+      wake_drained = false;
+      if (clock_ms() - last_present_ms >= kPresentIntervalMs) present_now();
+    } else if (!serial_port_hold && !wake_drained) {
+      serial_clear_wake();
+      wake_drained = true;
+    } else {
+      report_device_loss();
+      present_now();
+      fe->wait(serial_port_hold ? -1 : serial_wake_fd(), timekeeper_wait_ms());
+      wake_drained = false;
+    }
+  }
+  repeat_report_code = 0;
+  return fe->getkey();
+}
+
+int closechat() {
+  closeserial();
+  reset_screen();
+  present_now();
+  frontend_close();
+  return 0;
+}
+
+void ctrlchandler(int sig) {
+  closechat();
+  exit(sig);
+}
+
+static void show_banner() {
+  switch_window(1);
+  scr_highvideo();
+  scr_printf("   ROWATERM %s ( for Corvel KX ), ROWA Receiver Control Interface Software", kVersion);
+  show_crlf();
+  scr_printf("              Copyright (c) 2026 the ROWATERM developers");
+  show_crlf();
+  scr_printf("               Press '?' to access the Keystroke Command List");
+  scr_normvideo();
+  switch_window(0);
+}
+
+int rowaterm_main(int argc, char** argv) {
+  reset_global_state();
+
+  ROWA_ARGS args;
+  if (const int status = parse_long_options(argc, argv, &args); status >= 0) return status;
+
+  if (ParseCommandLine(args.argc, args.argv) != 0) {
+    fputs("\n\n", stdout);
+    print_usage(stdout);
+    fflush(stdout);
+    closeserial();
+    return 0;
+  }
+
+  if (!frontend()) {
+    char err[256];
+    if (terminal_open(err, sizeof err) != 0) {
+      closeserial();
+      fprintf(stderr, "rowaterm: %s\n", err);
+      return 1;
+    }
+  }
+  interrupt_install();
+  initialize_screen();
+  show_banner();
+
+  uint8_t last_kbch = 0;
+  for (;;) {
+    const uint8_t kbch = static_cast<uint8_t>(read_rpts_wait_for_kbhit());
+    if (kbch == 27 && last_kbch == 27) break;
+    do_command(kbch);
+    last_kbch = kbch;
+  }
+  return closechat();
+}

@@ -1,0 +1,67 @@
+#include "control/options.h"
+
+#include <cstring>
+
+#include "console/rowa_utl.h"
+#include "serial/serial.h"
+
+static const char long_help[] =
+    "\nLong options:"
+    "\n  --device=PATH   serial device of the port (default: -c1 /dev/ttyS0, -c2 /dev/ttyS1);"
+    "\n                  without -c it stands for -c1, e.g. rowaterm --device=/dev/ttyUSB0"
+    "\n  --help          show this text"
+    "\n  --version       show the version\n";
+
+static bool has_port_option(int argc, char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if ((a[0] == '-' || a[0] == '/') && (a[1] == 'c' || a[1] == 'C')) return true;
+  }
+  return false;
+}
+
+int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
+  out->argc = 0;
+  bool names_device = false;
+  for (int i = 0; i < argc; ++i) {
+    char* a = argv[i];
+    if (i == 0 || std::strncmp(a, "--", 2) != 0) {
+      if (out->argc >= kMaxArgs) {
+        fprintf(stderr, "rowaterm: too many arguments (at most %d)\n", kMaxArgs);
+        return 1;
+      }
+      out->argv[out->argc++] = a;
+      continue;
+    }
+    const char* name = a + 2;
+    if (std::strcmp(name, "help") == 0) {
+      print_usage(stdout);
+      fputs(long_help, stdout);
+      return 0;
+    }
+    if (std::strcmp(name, "version") == 0) {
+      printf("rowaterm %s\n", kVersion);
+      return 0;
+    }
+    const char* path = nullptr;
+    if (std::strncmp(name, "device=", 7) == 0) {
+      path = name + 7;
+    } else if (std::strcmp(name, "device") == 0 && i + 1 < argc) {
+      path = argv[++i];
+    } else {
+      fprintf(stderr, "rowaterm: unknown option '%s'; see rowaterm --help\n", a);
+      return 1;
+    }
+    if (path[0] == '\0' || serial_set_device(path) != 0) {
+      fprintf(stderr, "rowaterm: '%s' does not name a usable device path\n", a);
+      return 1;
+    }
+    names_device = true;
+  }
+  if (names_device && !has_port_option(out->argc, out->argv)) {
+    std::strcpy(out->c1, "-c1");
+    out->argv[out->argc++] = out->c1;
+  }
+  out->argv[out->argc] = nullptr;
+  return -1;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Long options (--device, --simulate, --help, --version), taken out of the
+// command line before the short options are parsed.
+
+#include <cstdio>
+
+constexpr int kMaxArgs = 64;
+
+// The command line left for ParseCommandLine, in a fixed array.
+struct ROWA_ARGS {
+  int argc;
+  char* argv[kMaxArgs + 2];
+  char c1[4];  // "-c1", added when --device or --simulate names no port
+};
+
+// Acts on the long options of `argv` and copies the rest into `out`.
+// Returns -1 to go on, or the exit status when the program should end now
+// (--help, --version, a bad long option).
+int parse_long_options(int argc, char** argv, ROWA_ARGS* out);
+
+// Writes the usage text of a syntax error.
+void print_usage(FILE* out);

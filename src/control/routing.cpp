@@ -1,0 +1,56 @@
+// Report routing by the reply counters, the panel printer, and the echo of
+// bytes that arrive outside packets.
+
+#include <cstring>
+
+#include "console/rowa_utl.h"
+#include "control/panel_text.h"
+#include "control/rowaterm.h"
+#include "platform/screen.h"
+
+// Report lines start with a plain CR LF, so a report printed right after a
+// fresh command window leaves its header line standing.
+static void panel_break() {
+  scr_putch('\r');
+  scr_putch('\n');
+  scr_clreol();
+}
+
+static const TEXT_SINK panel_sink = {panel_break, scr_putch};
+static const TEXT_SINK raw_sink = {show_crlf, scr_putch};
+
+void display_rowa_rpt(ROWAPKT* rpt) {
+  std::memset(outbuf, 0, sizeof outbuf);
+  char* obufptr = outbuf;
+
+  const int ireply = rpt->code == 0x8F ? 0x100 + rpt->buf[0] : rpt->code;
+  if (reply[ireply] != 0) {
+    if (repeat_report_code == 0x120) new_repeat_report = 1;
+    if (ireply == repeat_report_code && new_repeat_report) {
+      new_cmd_window();
+      obufptr += print_msg_table_header(static_cast<uint8_t>(repeat_report_code & 0xFF), obufptr, 1);
+      new_repeat_report = 0;
+    } else {
+      switch_window(1);
+    }
+    if (reply[ireply] > 0) --reply[ireply];
+  } else {
+    switch_window(0);
+  }
+
+  rpt_packet(rpt, obufptr, outbuf + sizeof outbuf);
+  display_panel(outbuf);
+
+  reply[repeat_report_code] = 1;
+  nprintchar = 0;
+  rpt->status = PS_OUTSIDE;
+}
+
+void display_panel(char* obuf) { panel_text(obuf, &panel_sink); }
+
+void rawprint(int newbyte) {
+  const int win = which_window();
+  switch_window(0);
+  raw_text(newbyte, &nprintchar, &raw_sink);
+  switch_window(win);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Program control: global state, the wait loop, report routing and the
+// keystroke dispatcher.
+
+#include <cstdint>
+#include <cstdio>
+
+#include "display/rowa_rpt.h"
+#include "protocol/struct.h"
+#include "serial/serial.h"
+
+constexpr int kReplyCount = 512;
+constexpr int kFilenameSize = 80;
+
+extern PORT_DEF pdef;
+extern int16_t serial_port_hold;
+extern int16_t reply[kReplyCount];
+extern int16_t repeat_report_code;
+extern int16_t new_repeat_report;
+extern int16_t nprintchar;
+extern FILE* rowastream;
+extern char rowafilename[kFilenameSize];
+extern int16_t rowafiletype;
+extern char outbuf[kOutbufSize];
+extern int16_t pc_baud_rate, pc_data_bits, pc_parity, pc_stop_bits;
+extern int16_t pc_change_com;
+
+// Runs the whole program on the installed front end (the terminal when none
+// is installed); returns the exit status of a normal end.
+int rowaterm_main(int argc, char** argv);
+
+// Acts on the command line options in order; 0 when a -c option opened a
+// port, 1 for a syntax error.
+int ParseCommandLine(int argc, char** argv);
+
+// Services the serial line until a key is pressed, then returns the key.
+int read_rpts_wait_for_kbhit();
+
+// Shuts down orderly and exits with status `sig`.
+[[noreturn]] void ctrlchandler(int sig);
+
+// Releases the serial port and gives the screen back; returns 0.
+int closechat();
+
+// Shows the complete report in `rpt` in the window its reply counter
+// selects and stores PS_OUTSIDE in its status.
+void display_rowa_rpt(ROWAPKT* rpt);
+
+// Prints report text line by line in the current window; replaces the line
+// feeds of `obuf` by NULs while it prints.
+void display_panel(char* obuf);
+
+// Echoes one byte that arrived outside any packet in the report window.
+void rawprint(int newbyte);
+
+// Carries out one keystroke; returns with the report window current.
+void do_command(uint8_t kbch);
+
+// Sends the repeat query when it is due.
+void timekeeper();
+
+// Milliseconds until the repeat timer is next due, or -1 when no repeat runs.
+int timekeeper_wait_ms();
+
+// The next received byte 0..255 (also written to an open log), or -1.
+int getb();
+
+// Sends one byte on the line; the result of put_char.
+int sendb(int outbyte);

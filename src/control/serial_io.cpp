@@ -1,0 +1,14 @@
+// The two byte-level functions through which the program reads and writes
+// the serial line; every received byte is logged when a log is open.
+
+#include <cstdio>
+
+#include "control/rowaterm.h"
+
+int getb() {
+  const int b = get_char(pdef.port);
+  if (b >= 0 && rowastream) fputc(b, rowastream);
+  return b;
+}
+
+int sendb(int outbyte) { return put_char(pdef.port, static_cast<uint8_t>(outbyte)); }

@@ -1,0 +1,275 @@
+// Whole sessions on the headless front end: keys and received bytes in,
+// screen rows and sent bytes out.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/rowaterm.h"
+#include "platform/headless.h"
+#include "platform/screen.h"
+#include "protocol/format.h"
+#include "serial/loopback.h"
+
+namespace {
+
+using Screen = std::vector<std::string>;  // rows 1..25 at index 0..24
+
+Screen capture_screen() {
+  Screen s;
+  char row[kScreenCols + 1];
+  for (int r = 1; r <= kScreenRows; ++r) {
+    scr_row_text(r, row);
+    std::string t(row);
+    t.erase(t.find_last_not_of(' ') + 1);
+    s.push_back(t);
+  }
+  return s;
+}
+
+std::vector<uint8_t> framed(uint8_t code, std::vector<uint8_t> data) {
+  static std::vector<uint8_t> wire;
+  ROWAPKT p{};
+  p.code = code;
+  p.len = static_cast<int16_t>(data.size());
+  std::memcpy(p.buf, data.data(), data.size());
+  wire.clear();
+  send_cmd(&p, [](int b) {
+    wire.push_back(static_cast<uint8_t>(b));
+    return 0;
+  });
+  return wire;
+}
+
+// One thing the line or the user does while the program waits.
+struct STEP {
+  std::vector<uint8_t> received;  // bytes arriving on the line
+  std::string keys;               // keys pressed
+  bool capture = false;           // take a copy of the screen
+  int16_t arm_reply = -1;         // a reply counter to arm (reply index)
+};
+
+struct Script {
+  std::vector<STEP> steps;
+  size_t next = 0;
+  std::vector<Screen> screens;
+};
+
+void on_idle(void* ctx) {
+  auto* s = static_cast<Script*>(ctx);
+  if (s->next >= s->steps.size()) return;
+  const STEP& st = s->steps[s->next++];
+  if (st.arm_reply >= 0) reply[st.arm_reply] = 1;
+  if (!st.received.empty()) serial_receive(st.received.data(), static_cast<int>(st.received.size()));
+  if (!st.keys.empty()) headless_keys(st.keys.data(), static_cast<int>(st.keys.size()));
+  if (st.capture) s->screens.push_back(capture_screen());
+}
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    serial_use_device(loopback_device());
+    loopback_clear();
+    serial_set_device("loop0");
+  }
+  void TearDown() override {
+    closeserial();
+    serial_use_device(nullptr);
+    serial_set_device(nullptr);
+    headless_on_idle(nullptr, nullptr);
+  }
+
+  int run(Script* s, std::vector<const char*> args = {"rowaterm", "-c1"}) {
+    headless_open();
+    headless_on_idle(on_idle, s);
+    args.push_back(nullptr);
+    return rowaterm_main(static_cast<int>(args.size()) - 1, const_cast<char**>(args.data()));
+  }
+};
+
+TEST_F(Session, BannerThenReportsAndRawText) {
+  Script s;
+  s.steps = {
+      {.capture = true},
+      {.received = framed(0x44, {0x01, 0x02, 0xFF})},
+      {.received = {'A', 'B', '\r', '\n', 'C', 'D'}},
+      {.capture = true},
+  };
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_EQ(s.screens.size(), 2u);
+
+  const Screen& banner = s.screens[0];
+  EXPECT_EQ(banner[0], "   ROWATERM 1.50 ( for Corvel KX ), ROWA Receiver Control Interface Software");
+  EXPECT_EQ(banner[1].substr(0, 15), std::string(14, ' ') + "C");
+  EXPECT_EQ(banner[2], "               Press '?' to access the Keystroke Command List");
+  EXPECT_EQ(banner[3], "");
+
+  const Screen& after = s.screens[1];
+  EXPECT_EQ(after[0], banner[0]);
+  // Report lines begin with a line break, so the first report line sits
+  // one row below the report window's top row 4.
+  EXPECT_EQ(after[3], "");
+  EXPECT_EQ(after[4], "ROWA report packet ID 44h, length 3: translation not supported");
+  // Raw text goes on right after the report's last character.
+  EXPECT_EQ(after[5], " 01 02 FFAB");
+  EXPECT_EQ(after[6], "CD");
+}
+
+TEST_F(Session, RepliesGoToTheCommandWindowAsCounted) {
+  Script s;
+  s.steps = {
+      {.keys = "\r"},  // a fresh command window: header on row 1, report window from row 2
+      {.arm_reply = 0x44},
+      {.received = framed(0x44, {0x01})},
+      {.arm_reply = 0x120},
+      {.received = framed(0x8F, {0x20, 0x03})},
+      {.arm_reply = 0x8F},
+      {.received = framed(0x8F, {0x21, 0x04})},
+      {.received = framed(0x44, {0x02})},
+      {.capture = true},
+  };
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_EQ(s.screens.size(), 1u);
+  const Screen& sc = s.screens[0];
+  const std::string text = [&] {
+    std::string all;
+    for (const auto& r : sc) all += r + "|";
+    return all;
+  }();
+  // Coming back to the command window clears its cursor line, which is the
+  // header line until the command has written below it.
+  EXPECT_EQ(sc[0], "") << text;
+  // First 0x44 answers (command window, right below the header line).
+  EXPECT_EQ(sc[1], "ROWA report packet ID 44h, length 1: translation not supported") << text;
+  EXPECT_EQ(sc[2], " 01") << text;
+  // 0x8F-20 is counted at reply index 0x120 and also goes to the command window.
+  EXPECT_EQ(sc[3], "ROWA report packet ID 8Fh, length 2: translation not supported") << text;
+  EXPECT_EQ(sc[4], " 20 03") << text;
+  // The 0x8F-21 (armed only at 0x8F) and the second 0x44 (its count used
+  // up) went to the report window, below the command window.
+  EXPECT_EQ(sc[6], "ROWA report packet ID 8Fh, length 2: translation not supported") << text;
+  EXPECT_EQ(sc[7], " 21 04") << text;
+  EXPECT_EQ(sc[8], "ROWA report packet ID 44h, length 1: translation not supported") << text;
+  EXPECT_EQ(sc[9], " 02") << text;
+}
+
+TEST_F(Session, EscXEscDoesNotExitEscEscDoes) {
+  Script s;
+  s.steps = {
+      {.keys = "\x1bx\x1b"},
+      {.capture = true},
+      {.keys = "\x1b"},
+  };
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_EQ(s.screens.size(), 1u);
+  const Screen& sc = s.screens[0];
+  int prompts = 0;
+  for (const auto& row : sc) {
+    if (row == "******** Press ESC to exit program; or press any other key to continue *********") ++prompts;
+  }
+  EXPECT_EQ(prompts, 1);
+  // The program ended on the last Esc, with the screen given back cleared.
+  EXPECT_EQ(capture_screen(), Screen(kScreenRows, ""));
+  EXPECT_FALSE(loopback_is_open());
+}
+
+TEST_F(Session, WaitsBlockOnTheLineWithoutATimeoutWhenIdle) {
+  Script s;
+  s.steps = {{.capture = true}};
+  EXPECT_EQ(run(&s), 0);
+  const HEADLESS_STATS st = headless_stats();
+  EXPECT_GE(st.waits, 1);
+  EXPECT_GE(st.presents, st.waits);
+  EXPECT_EQ(st.last_wait_timeout, -1);
+}
+
+struct CmdLineCase {
+  const char* name;
+  std::vector<const char*> args;
+  int result;
+  int16_t port;  // port open afterwards, 0 for none
+};
+
+TEST_F(Session, ParseCommandLine) {
+  const CmdLineCase cases[] = {
+      {"no arguments", {"rowaterm"}, 1, 0},
+      {"only a file", {"rowaterm", "-fLOG.ROW"}, 1, 0},
+      {"port 3", {"rowaterm", "-c3"}, 1, 0},
+      {"port x", {"rowaterm", "-cx"}, 1, 0},
+      {"bare -c", {"rowaterm", "-c"}, 1, 0},
+      {"slash and upper case", {"rowaterm", "/C2"}, 0, 2},
+      {"first digit only", {"rowaterm", "-c12"}, 0, 1},
+      {"second -c reopens", {"rowaterm", "-c1", "-c2"}, 0, 2},
+      {"other letters ignored", {"rowaterm", "-x", "plain", "-c1"}, 0, 1},
+  };
+  for (const auto& c : cases) {
+    std::memset(&pdef, 0, sizeof pdef);
+    closeserial();
+    std::vector<const char*> argv = c.args;
+    argv.push_back(nullptr);
+    EXPECT_EQ(ParseCommandLine(static_cast<int>(c.args.size()), const_cast<char**>(argv.data())), c.result)
+        << c.name;
+    EXPECT_EQ(loopback_is_open() ? loopback_settings()->port : 0, c.port) << c.name;
+    if (c.port) {
+      const PORT_DEF* d = loopback_settings();
+      EXPECT_EQ(d->baud_code, 7) << c.name;
+      EXPECT_EQ(d->databits, 3) << c.name;
+      EXPECT_EQ(d->parity_code, 8) << c.name;
+      EXPECT_EQ(d->stopbits, 0) << c.name;
+    }
+  }
+}
+
+TEST_F(Session, BareFSelectsHourlyFiles) {
+  rowafiletype = 1;
+  const char* argv[] = {"rowaterm", "-f", "-c1", nullptr};
+  EXPECT_EQ(ParseCommandLine(3, const_cast<char**>(argv)), 0);
+  EXPECT_EQ(rowafiletype, 2);
+}
+
+TEST_F(Session, SyntaxErrorPrintsUsageAndReleasesThePort) {
+  Script s;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-c9"}), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "\n\n\nSyntax error. Correct Syntax:"
+            "\nROWATERM -c<n> -f<filename>"
+            "\nComm Port must be specified by command line argument"
+            "\n-c1 for COM1, -c2 for COM2, -c0 for KWELBOX"
+            "\nBinary output file name optional: -f<filename>"
+            "\nIf no filename specified, output is divided into hourly files.\n");
+  EXPECT_FALSE(loopback_is_open());
+}
+
+TEST_F(Session, DeviceAloneStandsForPort1) {
+  Script s;
+  EXPECT_EQ(run(&s, {"rowaterm", "--device=loop1"}), 0);
+  ASSERT_NE(loopback_settings(), nullptr);
+  EXPECT_EQ(loopback_settings()->port, 1);
+  EXPECT_STREQ(serial_device_path(1), "loop1");
+}
+
+TEST_F(Session, LongOptionValueIsNotTakenForAShortOption) {
+  Script s;
+  // "/c2" here is the device path, not the option /c2.
+  EXPECT_EQ(run(&s, {"rowaterm", "--device", "/c2"}), 0);
+  ASSERT_NE(loopback_settings(), nullptr);
+  EXPECT_EQ(loopback_settings()->port, 1);
+}
+
+TEST(SessionDeath, Port0IsRefusedByTheDriver) {
+  const char* argv[] = {"rowaterm", "-c0", nullptr};
+  EXPECT_EXIT(ParseCommandLine(2, const_cast<char**>(argv)), testing::ExitedWithCode(1),
+              "Serial Port setup error 1\\.");
+}
+
+TEST(SessionDeath, UnknownLongOption) {
+  const char* argv[] = {"rowaterm", "--bogus", nullptr};
+  EXPECT_EXIT(exit(rowaterm_main(2, const_cast<char**>(argv))), testing::ExitedWithCode(1),
+              "unknown option '--bogus'");
+}
+
+}  // namespace
