@@ -94,9 +94,17 @@ static void unknown_rpt(const ROWAPKT* rpt) {
   } else if (parsed == 1) {
     rpt_printf("\nROWA report packet ID %2Xh, length %d: translation not supported", rpt->code, rpt->len);
   }
+  // Written digit by digit: dumps are the bulk of a stream's unknown
+  // reports, and a formatted write per byte would dominate decoding.
+  static const char hex[] = "0123456789ABCDEF";
   for (int i = 0; i < rpt->len; ++i) {
     if (i % 20 == 0) rpt_newline();
-    rpt_printf(" %02X", rpt->buf[i]);
+    if (pbuf_end - pbuf < 4) break;
+    pbuf[0] = ' ';
+    pbuf[1] = hex[rpt->buf[i] >> 4];
+    pbuf[2] = hex[rpt->buf[i] & 0x0F];
+    pbuf[3] = '\0';
+    pbuf += 3;
   }
 }
 

@@ -49,9 +49,12 @@ static void dump_line_break() {
 }
 
 static void dump_put(uint8_t c) {
-  char utf8[4];
-  const int n = cp437_to_utf8(c, utf8);
-  out_bytes(utf8, static_cast<size_t>(n));
+  if (out_len + 4 > sizeof out_buf) flush_out();
+  if (c >= 0x20 && c < 0x7F) {
+    out_buf[out_len++] = static_cast<char>(c);
+  } else {
+    out_len += static_cast<size_t>(cp437_to_utf8(c, out_buf + out_len));
+  }
   out_started = true;
   line_has_text = true;
 }

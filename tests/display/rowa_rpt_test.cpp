@@ -61,7 +61,8 @@ TEST_F(Dispatcher, DumpBreaksEveryTwentyBytes) {
 TEST_F(Dispatcher, LargestPacketFitsTheBuffer) {
   std::vector<uint8_t> d(256);
   for (int i = 0; i < 256; ++i) d[i] = static_cast<uint8_t>(i);
-  EXPECT_EQ(text_of(packet(0x5C, d)),
+  const std::string text = text_of(packet(0x5C, d));
+  EXPECT_EQ(text,
             "\nTracking Info"
             "\n   SV  C S Acq Eph   SNR     Time of Meas       Elev  Azim   Old Msec BadD DCol"
             "\nROWA report packet ID 5Ch, length 256: " +
