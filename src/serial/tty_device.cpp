@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "serial/serial.h"
+#include "serial/tty_attrs.h"
 
 constexpr int kReadChunk = 256;
 
@@ -101,9 +102,8 @@ static void* reader_main(void*) {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      // A hang-up with nothing to read stays reported by every poll (a
-      // pseudo-terminal whose other end is closed), so it ends the reader
-      // rather than making it spin.
+      // A hang-up or error that poll keeps reporting while read has nothing
+      // to give would wake the reader forever; it ends the reader instead.
       if (!(fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) continue;
     }
     break;
@@ -112,43 +112,41 @@ static void* reader_main(void*) {
   return nullptr;
 }
 
-// Raw bytes in both directions at the given speed and frame, no flow
-// control, modem status lines ignored, parity errors not examined (a byte
-// with a parity error is delivered like any other).
-static int configure(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
-  if (pdef->baud_code < 0 || pdef->baud_code > 9 || pdef->databits < 0 || pdef->databits > 3) {
-    return fail(err, errlen, "%s: unsupported line settings", path);
+// Parity errors are not examined (INPCK off): a byte with a parity error is
+// delivered like any other.
+int tty_line_attrs(const PORT_DEF* pdef, termios* t) {
+  const int parity = pdef->parity_code;
+  if (pdef->baud_code < 0 || pdef->baud_code > 9 || pdef->databits < 0 || pdef->databits > 3 ||
+      pdef->stopbits < 0 || pdef->stopbits > 1 || (parity != 0 && parity != 8 && parity != 24)) {
+    return -1;
   }
+  termios r = *t;
+  cfmakeraw(&r);
+  r.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY);
+  r.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  r.c_cflag |= kCharSizes[pdef->databits] | CREAD | CLOCAL;
+  if (parity == 8) r.c_cflag |= PARENB | PARODD;
+  if (parity == 24) r.c_cflag |= PARENB;
+  if (pdef->stopbits == 1) r.c_cflag |= CSTOPB;
+  // The reader reads only after poll() reports input, on a non-blocking
+  // descriptor, so a read never waits whatever these say.
+  r.c_cc[VMIN] = 1;
+  r.c_cc[VTIME] = 0;
+  const speed_t speed = kSpeeds[pdef->baud_code];
+  if (cfsetispeed(&r, speed) != 0 || cfsetospeed(&r, speed) != 0) return -1;
+  *t = r;
+  return 0;
+}
+
+static int configure(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
   if (tcgetattr(tty_fd, &saved_attrs) != 0) {
     return fail(err, errlen, "%s: cannot read the line settings: %s", path, std::strerror(errno));
   }
   saved_valid = true;
   termios t = saved_attrs;
-  cfmakeraw(&t);
-  t.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY);
-  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-  t.c_cflag |= kCharSizes[pdef->databits] | CREAD | CLOCAL;
-  if (pdef->parity_code == 8) t.c_cflag |= PARENB | PARODD;
-  if (pdef->parity_code == 24) t.c_cflag |= PARENB;
-  if (pdef->stopbits == 1) t.c_cflag |= CSTOPB;
-  // The reader reads only after poll() reports input, on a non-blocking
-  // descriptor, so a read never waits whatever these say.
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  const speed_t speed = kSpeeds[pdef->baud_code];
-  if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0) {
-    return fail(err, errlen, "%s: cannot set the speed: %s", path, std::strerror(errno));
-  }
+  if (tty_line_attrs(pdef, &t) != 0) return fail(err, errlen, "%s: unsupported line settings", path);
   if (tcsetattr(tty_fd, TCSANOW, &t) != 0) {
     return fail(err, errlen, "%s: cannot set the line settings: %s", path, std::strerror(errno));
-  }
-  // tcsetattr succeeds when any part of the request was applied; a driver
-  // that cannot do the speed or the frame quietly keeps its own.
-  termios now;
-  const tcflag_t frame = CSIZE | PARENB | PARODD | CSTOPB;
-  if (tcgetattr(tty_fd, &now) != 0 || (now.c_cflag & frame) != (t.c_cflag & frame) ||
-      cfgetospeed(&now) != speed) {
-    return fail(err, errlen, "%s: the device does not support these line settings", path);
   }
   if (tcflush(tty_fd, TCIFLUSH) != 0) {
     return fail(err, errlen, "%s: cannot discard pending input: %s", path, std::strerror(errno));

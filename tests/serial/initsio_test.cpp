@@ -1,0 +1,192 @@
+// Set-up failures: each ends the program with status 1 and exactly its
+// message on standard error, after the terminal has been given back.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/frontend.h"
+#include "pty_pair.h"
+#include "serial/loopback.h"
+#include "serial/serial.h"
+
+namespace {
+
+const char kNotFound[] = "^Serial Port setup error: RS232 not found\\.\nrowaterm: ";
+
+std::string regex_escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// Root opens everything; the failures that only other users meet are
+// produced by giving up root in the child first.
+void become_unprivileged() {
+  if (geteuid() != 0) return;
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+}
+
+class SetupFailure : public ::testing::Test {
+ protected:
+  std::string temp_file;
+
+  void SetUp() override {
+    closeserial();
+    serial_use_device(nullptr);
+    serial_set_device(nullptr);
+    loopback_clear();
+  }
+  void TearDown() override {
+    closeserial();
+    serial_use_device(nullptr);
+    serial_set_device(nullptr);
+    loopback_clear();
+    if (!temp_file.empty()) unlink(temp_file.c_str());
+  }
+
+  // A regular file with mode `mode`, made the device of the port.
+  void use_plain_file(mode_t mode) {
+    std::string path = ::testing::TempDir() + "serial_plain_XXXXXX";
+    const int fd = mkstemp(path.data());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchmod(fd, mode), 0);
+    close(fd);
+    temp_file = path;
+    ASSERT_EQ(serial_set_device(path.c_str()), 0);
+  }
+};
+
+struct SettingsCase {
+  const char* name;
+  PORT_DEF pd;
+  const char* stderr_regex;
+};
+
+TEST_F(SetupFailure, DefinitionChecksInOrder) {
+  serial_use_device(loopback_device());
+  const SettingsCase cases[] = {
+      {"port 0", {0, 7, 3, 0, 8}, "^Serial Port setup error 1\\.\n$"},
+      {"port 3", {3, 7, 3, 0, 8}, "^Serial Port setup error 1\\.\n$"},
+      {"port -1", {-1, 7, 3, 0, 8}, "^Serial Port setup error 1\\.\n$"},
+      {"port before speed", {0, 16, 9, 5, 1}, "^Serial Port setup error 1\\.\n$"},
+      {"16-bit speed 0", {1, 16, 3, 0, 8}, "^Serial Port setup error: baud rate = 0\\.\n$"},
+      {"negative speed code", {2, -1, 3, 0, 8}, "^Serial Port setup error: baud rate = 0\\.\n$"},
+      {"huge speed code", {1, 300, 3, 0, 8}, "^Serial Port setup error: baud rate = 0\\.\n$"},
+      {"speed no device takes", {1, 10, 3, 0, 8}, "^Serial Port setup error: baud rate = 11264\\.\n$"},
+      {"speed before databits", {1, 16, 9, 5, 1}, "^Serial Port setup error: baud rate = 0\\.\n$"},
+      {"nine data bits", {1, 7, 4, 0, 8}, "^Serial Port setup error: databits = 9\\.\n$"},
+      {"four data bits", {1, 7, -1, 0, 8}, "^Serial Port setup error: databits = 4\\.\n$"},
+      {"databits before stopbits", {1, 7, 9, 5, 1}, "^Serial Port setup error: databits = 14\\.\n$"},
+      {"three stop bits", {1, 7, 3, 2, 8}, "^Serial Port setup error: stopbits = 3\\.\n$"},
+      {"no stop bit", {1, 7, 3, -1, 8}, "^Serial Port setup error: stopbits = 0\\.\n$"},
+      {"stopbits before parity", {1, 7, 3, 5, 1}, "^Serial Port setup error: stopbits = 6\\.\n$"},
+      {"parity 16", {1, 7, 3, 0, 16}, "^Serial Port setup error: parity = 16\\.\n$"},
+      {"parity 1", {2, 7, 3, 0, 1}, "^Serial Port setup error: parity = 1\\.\n$"},
+  };
+  for (const auto& c : cases) {
+    PORT_DEF pd = c.pd;
+    EXPECT_EXIT(initsio(&pd), ::testing::ExitedWithCode(1), c.stderr_regex) << c.name;
+  }
+}
+
+TEST_F(SetupFailure, MissingDeviceIsReportedBeforeBadSettings) {
+  serial_use_device(loopback_device());
+  loopback_fail_open("unplugged");
+  PORT_DEF bad_speed = {1, 16, 3, 0, 8};
+  EXPECT_EXIT(initsio(&bad_speed), ::testing::ExitedWithCode(1),
+              std::string(kNotFound) + "/dev/ttyS0: unplugged\n$");
+  PORT_DEF port0 = {0, 7, 3, 0, 8};
+  EXPECT_EXIT(initsio(&port0), ::testing::ExitedWithCode(1), "^Serial Port setup error 1\\.\n$");
+}
+
+TEST_F(SetupFailure, TerminalIsGivenBackBeforeTheMessage) {
+  static const FRONTEND screen = {nullptr, nullptr, nullptr, nullptr,
+                                  [] { fputs("[terminal given back]\n", stderr); }};
+  frontend_use(&screen);
+  PORT_DEF pd = {0, 7, 3, 0, 8};
+  EXPECT_EXIT(initsio(&pd), ::testing::ExitedWithCode(1),
+              "^\\[terminal given back\\]\nSerial Port setup error 1\\.\n$");
+  frontend_use(nullptr);
+}
+
+TEST_F(SetupFailure, MissingDevicePath) {
+  ASSERT_EQ(serial_set_device("/nonexistent/ttyQ9"), 0);
+  PORT_DEF pd = {2, 7, 3, 0, 8};
+  EXPECT_EXIT(initsio(&pd), ::testing::ExitedWithCode(1),
+              std::string(kNotFound) + "/nonexistent/ttyQ9: No such file or directory\n$");
+}
+
+TEST_F(SetupFailure, RegularFileIsNoSerialDevice) {
+  use_plain_file(0600);
+  PORT_DEF pd = {1, 7, 3, 0, 8};
+  EXPECT_EXIT(initsio(&pd), ::testing::ExitedWithCode(1),
+              std::string(kNotFound) + regex_escape(temp_file) + ": not a terminal device\n$");
+}
+
+TEST_F(SetupFailure, PermissionDeniedNamesTheOwningGroup) {
+  use_plain_file(0);
+  struct stat st;
+  ASSERT_EQ(stat(temp_file.c_str(), &st), 0);
+  const group* g = getgrgid(st.st_gid);
+  const std::string name = g ? g->gr_name : std::to_string(st.st_gid);
+  PORT_DEF pd = {1, 7, 3, 0, 8};
+  EXPECT_EXIT(
+      {
+        become_unprivileged();
+        initsio(&pd);
+      },
+      ::testing::ExitedWithCode(1),
+      std::string(kNotFound) + regex_escape(temp_file) + ": Permission denied; the device belongs to group '" +
+          regex_escape(name) + "': join it with 'sudo usermod -aG " + regex_escape(name) +
+          " \\$USER', then log in again\n$");
+}
+
+TEST_F(SetupFailure, DeviceLockedByAnotherOpen) {
+  PTY_PAIR pty;
+  ASSERT_TRUE(pty_open(&pty));
+  const int holder = open(pty.slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(serial_set_device(pty.slave), 0);
+  PORT_DEF pd = {1, 7, 3, 0, 8};
+  EXPECT_EXIT(initsio(&pd), ::testing::ExitedWithCode(1),
+              std::string(kNotFound) + pty.slave + ": another program is using the device\n$");
+  close(holder);
+  pty_close_master(&pty);
+}
+
+TEST_F(SetupFailure, DeviceHeldExclusivelyByAnotherProgram) {
+  PTY_PAIR pty;
+  ASSERT_TRUE(pty_open(&pty));
+  const int holder = open(pty.slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+  // Only root gets past exclusive use; the child opens as another user, who
+  // must be allowed to open the device at all.
+  if (geteuid() == 0) {
+    ASSERT_EQ(fchmod(holder, 0666), 0);
+  }
+  ASSERT_EQ(serial_set_device(pty.slave), 0);
+  PORT_DEF pd = {1, 7, 3, 0, 8};
+  EXPECT_EXIT(
+      {
+        become_unprivileged();
+        initsio(&pd);
+      },
+      ::testing::ExitedWithCode(1), std::string(kNotFound) + pty.slave + ": another program is using the device\n$");
+  close(holder);
+  pty_close_master(&pty);
+}
+
+}  // namespace

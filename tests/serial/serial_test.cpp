@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serial/loopback.h"
+#include "serial/serial.h"
+
+namespace {
+
+constexpr int kUsable = kSiobufSize - 1;
+
+bool wake_readable() {
+  pollfd p = {serial_wake_fd(), POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
+std::vector<int> drain(int port = 1) {
+  std::vector<int> out;
+  for (int b; (b = get_char(port)) >= 0;) out.push_back(b);
+  return out;
+}
+
+std::vector<int> pattern(int n, int start = 0) {
+  std::vector<int> v;
+  for (int i = 0; i < n; ++i) v.push_back((start + i) * 7 % 251);
+  return v;
+}
+
+void receive(const std::vector<int>& v) {
+  std::vector<uint8_t> bytes(v.begin(), v.end());
+  serial_receive(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// The driver opened on the loopback device with the command line's settings.
+class LoopbackSerial : public ::testing::Test {
+ protected:
+  PORT_DEF pd = {1, 7, 3, 0, 8};
+
+  void SetUp() override {
+    loopback_clear();
+    serial_use_device(loopback_device());
+    serial_set_device(nullptr);
+    initsio(&pd);
+  }
+  void TearDown() override {
+    closeserial();
+    serial_use_device(nullptr);
+    loopback_clear();
+  }
+};
+
+TEST_F(LoopbackSerial, RingKeeps1023AndDropsNewestUntilASlotIsFree) {
+  receive(pattern(kSiobufSize + 10));
+  EXPECT_EQ(get_char(1), pattern(1)[0]);
+  receive({0xAB, 0xCD});  // one slot was freed: 0xAB fits, 0xCD is dropped
+  std::vector<int> expect = pattern(kUsable);
+  expect.erase(expect.begin());
+  expect.push_back(0xAB);
+  EXPECT_EQ(drain(), expect);
+  EXPECT_EQ(get_char(1), -1);
+}
+
+TEST_F(LoopbackSerial, EmptyRingGivesMinusOneAndStaysUsable) {
+  EXPECT_EQ(get_char(1), -1);
+  EXPECT_EQ(get_char(2), -1);
+  receive({0x00, 0xFF});
+  EXPECT_EQ(drain(), (std::vector<int>{0x00, 0xFF}));
+  EXPECT_EQ(get_char(1), -1);
+}
+
+TEST_F(LoopbackSerial, WrapAroundKeepsOrder) {
+  // Positions 1000..1023 and then 0..75: the write position passes the end
+  // inside one chunk.
+  receive(pattern(1000));
+  EXPECT_EQ(drain(), pattern(1000));
+  receive(pattern(100, 1000));
+  EXPECT_EQ(drain(), pattern(100, 1000));
+  // After the wrap the ring again holds a full 1023.
+  receive(pattern(kSiobufSize, 5));
+  EXPECT_EQ(drain().size(), static_cast<size_t>(kUsable));
+}
+
+TEST_F(LoopbackSerial, GetCharServesPortsUpToTwoFromTheOneRing) {
+  receive({1, 2, 3});
+  EXPECT_EQ(get_char(3), -1);
+  EXPECT_EQ(get_char(0), 1);
+  EXPECT_EQ(get_char(2), 2);
+  EXPECT_EQ(get_char(1), 3);
+}
+
+TEST_F(LoopbackSerial, PutCharSendsOnlyOnPortsOneAndTwo) {
+  EXPECT_EQ(put_char(0, 0x11), -1);
+  EXPECT_EQ(put_char(3, 0x22), -1);
+  EXPECT_EQ(put_char(-1, 0x33), -1);
+  EXPECT_EQ(put_char(1, 0x10), 0);
+  EXPECT_EQ(put_char(2, 0x03), 0);
+  uint8_t out[8];
+  ASSERT_EQ(loopback_sent(out, sizeof out), 2);
+  EXPECT_EQ(out[0], 0x10);
+  EXPECT_EQ(out[1], 0x03);
+}
+
+TEST_F(LoopbackSerial, PutCharReportsARefusedByte) {
+  loopback_fail_writes(1);
+  EXPECT_EQ(put_char(1, 0x41), -1);
+  loopback_fail_writes(0);
+  EXPECT_EQ(put_char(1, 0x42), 0);
+  uint8_t out[4];
+  ASSERT_EQ(loopback_sent(out, sizeof out), 1);
+  EXPECT_EQ(out[0], 0x42);
+}
+
+TEST_F(LoopbackSerial, LostDeviceWakesOnceAndRefusesBytes) {
+  EXPECT_FALSE(serial_device_lost());
+  EXPECT_FALSE(wake_readable());
+  serial_device_gone();
+  EXPECT_TRUE(serial_device_lost());
+  EXPECT_TRUE(wake_readable());
+  serial_clear_wake();
+  serial_device_gone();
+  EXPECT_FALSE(wake_readable()) << "a second report must not wake the main flow again";
+  EXPECT_EQ(put_char(1, 0x41), -1);
+  uint8_t out[4];
+  EXPECT_EQ(loopback_sent(out, sizeof out), 0) << "the device must not be touched";
+  initsio(&pd);
+  EXPECT_FALSE(serial_device_lost());
+  EXPECT_EQ(put_char(1, 0x41), 0);
+}
+
+TEST_F(LoopbackSerial, WakeDescriptorFollowsReceivedBytes) {
+  ASSERT_GE(serial_wake_fd(), 0);
+  receive({0x41});
+  EXPECT_TRUE(wake_readable());
+  serial_clear_wake();
+  EXPECT_FALSE(wake_readable());
+  EXPECT_EQ(get_char(1), 0x41);
+  closeserial();
+  EXPECT_EQ(serial_wake_fd(), -1);
+  serial_clear_wake();
+}
+
+TEST_F(LoopbackSerial, InitsioWhileOpenReopensWithAnEmptyRing) {
+  receive({1, 2, 3});
+  pd.port = 2;
+  pd.baud_code = 9;
+  initsio(&pd);
+  EXPECT_TRUE(loopback_is_open());
+  EXPECT_EQ(loopback_settings()->port, 2);
+  EXPECT_EQ(loopback_settings()->baud_code, 9);
+  EXPECT_EQ(get_char(2), -1);
+  receive({4});
+  EXPECT_EQ(get_char(2), 4);
+}
+
+TEST_F(LoopbackSerial, CloseReleasesTheDeviceAndIsHarmlessTwice) {
+  closeserial();
+  EXPECT_FALSE(loopback_is_open());
+  EXPECT_EQ(put_char(1, 0x41), -1);
+  closeserial();
+  EXPECT_FALSE(serial_device_lost());
+}
+
+// A producer thread hands bytes over while the consumer takes them; the
+// producer never lets more than the ring's capacity be outstanding, so every
+// byte must come out, in order.
+TEST_F(LoopbackSerial, ConcurrentProducerDeliversEveryByteInOrder) {
+  constexpr int kTotal = 200000;
+  std::atomic<int> consumed{0};
+  std::thread producer([&] {
+    uint8_t chunk[64];
+    for (int sent = 0; sent < kTotal;) {
+      const int n = std::min(static_cast<int>(sizeof chunk), kTotal - sent);
+      if (sent + n - consumed.load() > kUsable) {
+        std::this_thread::yield();
+        continue;
+      }
+      for (int i = 0; i < n; ++i) chunk[i] = static_cast<uint8_t>((sent + i) % 253);
+      serial_receive(chunk, n);
+      sent += n;
+    }
+  });
+  int mismatches = 0;
+  for (int got = 0; got < kTotal;) {
+    const int b = get_char(1);
+    if (b < 0) {
+      std::this_thread::yield();
+      continue;
+    }
+    if (b != got % 253) ++mismatches;
+    consumed.store(++got);
+  }
+  producer.join();
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(get_char(1), -1);
+}
+
+TEST(SerialDevicePath, DefaultsOverrideAndOverlongPaths) {
+  serial_set_device(nullptr);
+  EXPECT_STREQ(serial_device_path(1), "/dev/ttyS0");
+  EXPECT_STREQ(serial_device_path(2), "/dev/ttyS1");
+  EXPECT_STREQ(serial_device_path(0), "");
+  EXPECT_STREQ(serial_device_path(3), "");
+
+  EXPECT_EQ(serial_set_device("/dev/ttyUSB0"), 0);
+  EXPECT_STREQ(serial_device_path(1), "/dev/ttyUSB0");
+  EXPECT_STREQ(serial_device_path(2), "/dev/ttyUSB0");
+
+  const std::string longest(kDevicePathSize - 1, 'a');
+  EXPECT_EQ(serial_set_device(longest.c_str()), 0);
+  EXPECT_EQ(serial_device_path(1), longest);
+  const std::string too_long(kDevicePathSize, 'b');
+  EXPECT_NE(serial_set_device(too_long.c_str()), 0);
+  EXPECT_EQ(serial_device_path(1), longest) << "a refused path leaves the setting unchanged";
+
+  EXPECT_EQ(serial_set_device(""), 0);
+  EXPECT_STREQ(serial_device_path(1), "/dev/ttyS0");
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The terminal device on a real pseudo-terminal: the master side plays the
+// receiver.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pty_pair.h"
+#include "serial/serial.h"
+#include "serial/tty_attrs.h"
+
+namespace {
+
+// Bounds every wait so a broken driver fails the test instead of hanging it.
+constexpr int kPatienceMs = 5000;
+
+int thread_count() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+class PtySerial : public ::testing::Test {
+ protected:
+  PTY_PAIR pty;
+  PORT_DEF pd = {1, 7, 3, 0, 8};
+
+  void SetUp() override {
+    ASSERT_TRUE(pty_open(&pty));
+    serial_use_device(nullptr);
+    ASSERT_EQ(serial_set_device(pty.slave), 0);
+  }
+  void TearDown() override {
+    closeserial();
+    serial_set_device(nullptr);
+    pty_close_master(&pty);
+  }
+
+  // Collects received bytes the way the main loop does: drain the ring,
+  // clear the wake-up, look once more, then block on the descriptor.
+  std::vector<uint8_t> receive(size_t want) {
+    std::vector<uint8_t> got;
+    while (got.size() < want) {
+      for (int b; (b = get_char(pd.port)) >= 0;) got.push_back(static_cast<uint8_t>(b));
+      if (got.size() >= want) break;
+      serial_clear_wake();
+      if (const int b = get_char(pd.port); b >= 0) {
+        got.push_back(static_cast<uint8_t>(b));
+        continue;
+      }
+      pollfd p = {serial_wake_fd(), POLLIN, 0};
+      if (poll(&p, 1, kPatienceMs) != 1) break;
+    }
+    return got;
+  }
+
+  std::vector<uint8_t> read_master(size_t want) {
+    std::vector<uint8_t> got;
+    uint8_t buf[512];
+    while (got.size() < want) {
+      pollfd p = {pty.master, POLLIN, 0};
+      if (poll(&p, 1, kPatienceMs) != 1) break;
+      const ssize_t n = read(pty.master, buf, sizeof buf);
+      if (n <= 0) break;
+      got.insert(got.end(), buf, buf + n);
+    }
+    return got;
+  }
+};
+
+std::vector<uint8_t> all_byte_values() {
+  std::vector<uint8_t> v;
+  for (int i = 0; i < 256; ++i) v.push_back(static_cast<uint8_t>(i));
+  return v;
+}
+
+TEST_F(PtySerial, EveryByteValuePassesUnchangedInBothDirections) {
+  initsio(&pd);
+  // Control characters (CR, Ctrl-C, XOFF, DLE, ...) would be translated,
+  // swallowed or echoed on a line that is not raw.
+  const std::vector<uint8_t> bytes = all_byte_values();
+  ASSERT_EQ(write(pty.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  EXPECT_EQ(receive(bytes.size()), bytes);
+
+  for (uint8_t b : bytes) ASSERT_EQ(put_char(1, b), 0) << int(b);
+  EXPECT_EQ(read_master(bytes.size()), bytes);
+  pollfd p = {pty.master, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "nothing may be echoed back";
+}
+
+TEST_F(PtySerial, InputPendingBeforeSetUpIsDiscarded) {
+  const char stale[] = "stale";
+  ASSERT_EQ(write(pty.master, stale, 5), 5);
+  initsio(&pd);
+  const uint8_t marker = 0x7E;
+  ASSERT_EQ(write(pty.master, &marker, 1), 1);
+  EXPECT_EQ(receive(1), std::vector<uint8_t>{marker});
+  EXPECT_EQ(get_char(1), -1);
+}
+
+struct LineCase {
+  const char* name;
+  PORT_DEF pd;
+  tcflag_t size, parity, stop;
+  speed_t speed;
+};
+
+// Attributes of a device left cooked by its previous user, with every bit
+// set that a raw line at the wanted frame must not have.
+termios cooked_attrs() {
+  termios t{};
+  t.c_iflag = ICRNL | INLCR | IGNCR | ISTRIP | INPCK | IXON | IXOFF | IXANY | PARMRK | BRKINT;
+  t.c_oflag = OPOST | ONLCR;
+  t.c_lflag = ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+  t.c_cflag = CS6 | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 5;
+  cfsetspeed(&t, B115200);
+  return t;
+}
+
+TEST(TtyLineAttrs, FrameSpeedAndRawLine) {
+  const LineCase cases[] = {
+      {"9600 8 odd 2", {1, 7, 3, 1, 8}, CS8, PARENB | PARODD, CSTOPB, B9600},
+      {"9600 8 odd 1", {1, 7, 3, 0, 8}, CS8, PARENB | PARODD, 0, B9600},
+      {"38400 5 even 1", {2, 9, 0, 0, 24}, CS5, PARENB, 0, B38400},
+      {"75 7 none 2", {1, 0, 2, 1, 0}, CS7, 0, CSTOPB, B75},
+      {"4800 6 none 1", {2, 6, 1, 0, 0}, CS6, 0, 0, B4800},
+      {"19200 8 none 1", {1, 8, 3, 0, 0}, CS8, 0, 0, B19200},
+  };
+  for (const auto& c : cases) {
+    termios t = cooked_attrs();
+    ASSERT_EQ(tty_line_attrs(&c.pd, &t), 0) << c.name;
+    EXPECT_EQ(t.c_cflag & CSIZE, c.size) << c.name;
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD), c.parity) << c.name;
+    EXPECT_EQ(t.c_cflag & CSTOPB, c.stop) << c.name;
+    EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL), tcflag_t(CREAD | CLOCAL)) << c.name;
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u) << c.name;
+    EXPECT_EQ(cfgetospeed(&t), c.speed) << c.name;
+    EXPECT_EQ(cfgetispeed(&t), c.speed) << c.name;
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << c.name;
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | INPCK | IXON | IXOFF | IXANY | PARMRK), 0u) << c.name;
+    EXPECT_EQ(t.c_oflag & OPOST, 0u) << c.name;
+    EXPECT_EQ(t.c_cc[VMIN], 1) << c.name;
+    EXPECT_EQ(t.c_cc[VTIME], 0) << c.name;
+  }
+}
+
+TEST(TtyLineAttrs, CodesOutsideTheTablesLeaveTheAttributesAlone) {
+  const struct {
+    const char* name;
+    PORT_DEF pd;
+  } cases[] = {
+      {"speed code 10", {1, 10, 3, 0, 8}}, {"speed code -1", {1, -1, 3, 0, 8}},
+      {"databits 4", {1, 7, 4, 0, 8}},     {"databits -1", {1, 7, -1, 0, 8}},
+      {"stopbits 2", {1, 7, 3, 2, 8}},     {"parity 16", {1, 7, 3, 0, 16}},
+  };
+  for (const auto& c : cases) {
+    termios t = cooked_attrs();
+    EXPECT_EQ(tty_line_attrs(&c.pd, &t), -1) << c.name;
+    EXPECT_EQ(t.c_cflag, cooked_attrs().c_cflag) << c.name;
+    EXPECT_EQ(t.c_lflag, cooked_attrs().c_lflag) << c.name;
+  }
+}
+
+// A pseudo-terminal keeps the speed, the stop bits, the odd-parity bit and
+// the raw line, but always reports 8 bits without parity enabled.
+TEST_F(PtySerial, DeviceKeepsTheSettingsAPseudoTerminalCanHold) {
+  const LineCase cases[] = {
+      {"9600 8 odd 2", {1, 7, 3, 1, 8}, CS8, PARODD, CSTOPB, B9600},
+      {"38400 8 even 1", {2, 9, 3, 0, 24}, CS8, 0, 0, B38400},
+      {"75 8 none 2", {1, 0, 3, 1, 0}, CS8, 0, CSTOPB, B75},
+  };
+  for (const auto& c : cases) {
+    PORT_DEF p = c.pd;
+    initsio(&p);
+    termios t;
+    // On a pseudo-terminal the master's attributes are the slave's.
+    ASSERT_EQ(tcgetattr(pty.master, &t), 0) << c.name;
+    EXPECT_EQ(t.c_cflag & CSIZE, c.size) << c.name;
+    EXPECT_EQ(t.c_cflag & PARODD, c.parity) << c.name;
+    EXPECT_EQ(t.c_cflag & CSTOPB, c.stop) << c.name;
+    EXPECT_EQ(t.c_cflag & (CREAD | CLOCAL), tcflag_t(CREAD | CLOCAL)) << c.name;
+    EXPECT_EQ(cfgetospeed(&t), c.speed) << c.name;
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << c.name;
+    EXPECT_EQ(t.c_iflag & (ICRNL | IXON | IXOFF), 0u) << c.name;
+    EXPECT_EQ(t.c_oflag & OPOST, 0u) << c.name;
+  }
+}
+
+TEST_F(PtySerial, CloseRestoresSettingsAndUnlocks) {
+  termios before;
+  ASSERT_EQ(tcgetattr(pty.master, &before), 0);
+  ASSERT_NE(before.c_lflag & ICANON, 0u) << "a new pseudo-terminal starts in canonical mode";
+  initsio(&pd);
+  closeserial();
+  termios after;
+  ASSERT_EQ(tcgetattr(pty.master, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+
+  const int fd = open(pty.slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << "exclusive use must end with the close";
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "the lock must end with the close";
+  close(fd);
+  EXPECT_EQ(serial_wake_fd(), -1);
+}
+
+TEST_F(PtySerial, PutCharGivesUpWhenTheDeviceTakesNoMore) {
+  initsio(&pd);
+  // Nobody reads the master, so the output queue fills; the byte that does
+  // not fit is refused after the bounded wait.
+  int sent = 0;
+  while (sent < (1 << 22) && put_char(1, 0x55) == 0) ++sent;
+  EXPECT_GT(sent, 0);
+  ASSERT_LT(sent, 1 << 22) << "the device never refused a byte";
+  EXPECT_FALSE(serial_device_lost());
+
+  ASSERT_EQ(fcntl(pty.master, F_SETFL, O_NONBLOCK), 0);
+  uint8_t buf[4096];
+  while (read(pty.master, buf, sizeof buf) > 0) {
+  }
+  EXPECT_EQ(put_char(1, 0x55), 0) << "the device takes bytes again once drained";
+}
+
+TEST_F(PtySerial, ClosedOtherEndMarksTheDeviceLostAndEndsTheReader) {
+  const int threads_before = thread_count();
+  initsio(&pd);
+  EXPECT_EQ(thread_count(), threads_before + 1);
+  EXPECT_FALSE(serial_device_lost());
+
+  pty_close_master(&pty);
+  pollfd p = {serial_wake_fd(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, kPatienceMs), 1);
+  EXPECT_TRUE(serial_device_lost());
+  EXPECT_EQ(put_char(1, 0x41), -1);
+  EXPECT_EQ(get_char(1), -1);
+
+  // The reader ends on its own instead of spinning on the hang-up.
+  int threads = thread_count();
+  for (int i = 0; i < kPatienceMs && threads != threads_before; ++i) {
+    usleep(1000);
+    threads = thread_count();
+  }
+  EXPECT_EQ(threads, threads_before);
+
+  closeserial();
+  EXPECT_FALSE(serial_device_lost());
+  EXPECT_EQ(serial_wake_fd(), -1);
+}
+
+TEST_F(PtySerial, ReopenAfterLossWorksOnANewDevice) {
+  initsio(&pd);
+  pty_close_master(&pty);
+  pollfd p = {serial_wake_fd(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, kPatienceMs), 1);
+  ASSERT_TRUE(serial_device_lost());
+
+  ASSERT_TRUE(pty_open(&pty));
+  ASSERT_EQ(serial_set_device(pty.slave), 0);
+  initsio(&pd);
+  EXPECT_FALSE(serial_device_lost());
+  const uint8_t b = 0x10;
+  ASSERT_EQ(write(pty.master, &b, 1), 1);
+  EXPECT_EQ(receive(1), std::vector<uint8_t>{b});
+}
+
+}  // namespace
