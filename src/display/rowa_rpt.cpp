@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "display/fastfmt.h"
 #include "display/formatter.h"
 #include "display/formatters.h"
 
@@ -21,7 +22,7 @@ int rpt_printf(const char* fmt, ...) {
   if (room <= 0) return 0;
   va_list ap;
   va_start(ap, fmt);
-  int n = vsnprintf(pbuf, static_cast<size_t>(room), fmt, ap);
+  int n = fast_vsnprintf(pbuf, static_cast<size_t>(room), fmt, ap);
   va_end(ap);
   if (n < 0) return 0;
   // A cut text keeps its NUL in the last byte, so the write position stops

@@ -1,0 +1,208 @@
+#include "display/fastfmt.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Collects output as vsnprintf does: counts everything, stores what fits.
+struct SINK {
+  char* out;
+  size_t room;
+  size_t len;
+
+  void put(char c) {
+    if (len + 1 < room) out[len] = c;
+    ++len;
+  }
+  void put(const char* s, size_t n) {
+    if (len + 1 < room) {
+      const size_t fit = room - 1 - len;
+      std::memcpy(out + len, s, n < fit ? n : fit);
+    }
+    len += n;
+  }
+  void pad(char c, int n) {
+    for (; n > 0; --n) put(c);
+  }
+};
+
+struct SPEC {
+  bool left = false, plus = false, space = false, zero = false;
+  int width = 0;
+  int precision = -1;
+};
+
+// Writes sign, zero padding and digits within the field width.
+void emit_field(SINK* s, const SPEC& sp, const char* sign, const char* body, size_t body_len, bool zero_ok) {
+  const size_t sign_len = std::strlen(sign);
+  const int fill = sp.width - static_cast<int>(sign_len + body_len);
+  if (!sp.left && !(sp.zero && zero_ok)) s->pad(' ', fill);
+  s->put(sign, sign_len);
+  if (!sp.left && sp.zero && zero_ok) s->pad('0', fill);
+  s->put(body, body_len);
+  if (sp.left) s->pad(' ', fill);
+}
+
+void emit_unsigned(SINK* s, const SPEC& sp, unsigned long long v, int base, bool upper, const char* sign) {
+  char digits[32];
+  const auto r = std::to_chars(digits, digits + sizeof digits, v, base);
+  size_t n = static_cast<size_t>(r.ptr - digits);
+  if (upper) {
+    for (size_t i = 0; i < n; ++i) {
+      if (digits[i] >= 'a') digits[i] = static_cast<char>(digits[i] - 'a' + 'A');
+    }
+  }
+  if (sp.precision == 0 && v == 0) n = 0;
+  char body[64];
+  size_t lead = 0;
+  if (sp.precision > static_cast<int>(n)) lead = static_cast<size_t>(sp.precision) - n;
+  if (lead + n > sizeof body) lead = sizeof body - n;
+  std::memset(body, '0', lead);
+  std::memcpy(body + lead, digits, n);
+  // A precision turns the 0 flag off for integers.
+  emit_field(s, sp, sign, body, lead + n, sp.precision < 0);
+}
+
+bool emit_double(SINK* s, const SPEC& sp, double v, char conv) {
+  const int prec = sp.precision < 0 ? 6 : sp.precision;
+  std::chars_format f = std::chars_format::fixed;
+  if (conv == 'e' || conv == 'E') f = std::chars_format::scientific;
+  if (conv == 'g' || conv == 'G') f = std::chars_format::general;
+  char body[512];
+  const auto r = std::to_chars(body, body + sizeof body, v, f, (f == std::chars_format::general && prec == 0) ? 1 : prec);
+  if (r.ec != std::errc()) return false;
+  size_t n = static_cast<size_t>(r.ptr - body);
+  if (conv == 'F' || conv == 'E' || conv == 'G') {
+    for (size_t i = 0; i < n; ++i) {
+      if (body[i] >= 'a' && body[i] <= 'z') body[i] = static_cast<char>(body[i] - 'a' + 'A');
+    }
+  }
+  const char* digits = body;
+  const char* sign = sp.plus ? "+" : sp.space ? " " : "";
+  if (body[0] == '-') {
+    sign = "-";
+    ++digits;
+    --n;
+  }
+  // Infinities and NaNs are padded with blanks even under the 0 flag.
+  const bool finite = digits[0] >= '0' && digits[0] <= '9';
+  emit_field(s, sp, sign, digits, n, finite);
+  return true;
+}
+
+}  // namespace
+
+int fast_vsnprintf(char* out, size_t room, const char* fmt, va_list ap_in) {
+  va_list ap;
+  va_copy(ap, ap_in);
+  SINK s{out, room, 0};
+  const char* p = fmt;
+  while (*p) {
+    if (*p != '%') {
+      const char* q = std::strchr(p, '%');
+      const size_t n = q ? static_cast<size_t>(q - p) : std::strlen(p);
+      s.put(p, n);
+      p += n;
+      continue;
+    }
+    ++p;
+    SPEC sp;
+    for (;; ++p) {
+      if (*p == '-') sp.left = true;
+      else if (*p == '+') sp.plus = true;
+      else if (*p == ' ') sp.space = true;
+      else if (*p == '0') sp.zero = true;
+      else break;
+    }
+    if (*p == '*') {
+      sp.width = va_arg(ap, int);
+      if (sp.width < 0) {
+        sp.left = true;
+        sp.width = -sp.width;
+      }
+      ++p;
+    } else {
+      while (*p >= '0' && *p <= '9') sp.width = sp.width * 10 + (*p++ - '0');
+    }
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') {
+        sp.precision = va_arg(ap, int);
+        if (sp.precision < 0) sp.precision = -1;
+        ++p;
+      } else {
+        sp.precision = 0;
+        while (*p >= '0' && *p <= '9') sp.precision = sp.precision * 10 + (*p++ - '0');
+      }
+    }
+    int lng = 0;  // -2 hh, -1 h, 0 int, 1 l, 2 ll
+    if (*p == 'h') {
+      lng = p[1] == 'h' ? -2 : -1;
+      p += p[1] == 'h' ? 2 : 1;
+    } else if (*p == 'l') {
+      lng = p[1] == 'l' ? 2 : 1;
+      p += p[1] == 'l' ? 2 : 1;
+    } else if (*p == 'z') {
+      lng = 1;
+      ++p;
+    }
+    const char conv = *p ? *p++ : '\0';
+    switch (conv) {
+      case 'd':
+      case 'i': {
+        long long v = lng >= 2 ? va_arg(ap, long long) : lng == 1 ? va_arg(ap, long) : va_arg(ap, int);
+        if (lng == -1) v = static_cast<short>(v);
+        if (lng == -2) v = static_cast<signed char>(v);
+        const unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        emit_unsigned(&s, sp, mag, 10, false, v < 0 ? "-" : sp.plus ? "+" : sp.space ? " " : "");
+        break;
+      }
+      case 'u':
+      case 'x':
+      case 'X':
+      case 'o': {
+        unsigned long long v = lng >= 2 ? va_arg(ap, unsigned long long) : lng == 1 ? va_arg(ap, unsigned long) : va_arg(ap, unsigned);
+        if (lng == -1) v = static_cast<unsigned short>(v);
+        if (lng == -2) v = static_cast<unsigned char>(v);
+        emit_unsigned(&s, sp, v, conv == 'u' ? 10 : conv == 'o' ? 8 : 16, conv == 'X', "");
+        break;
+      }
+      case 'c': {
+        const char c = static_cast<char>(va_arg(ap, int));
+        emit_field(&s, sp, "", &c, 1, false);
+        break;
+      }
+      case 's': {
+        const char* str = va_arg(ap, const char*);
+        if (!str) str = "(null)";
+        size_t n = sp.precision >= 0 ? strnlen(str, static_cast<size_t>(sp.precision)) : std::strlen(str);
+        emit_field(&s, sp, "", str, n, false);
+        break;
+      }
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G': {
+        if (!emit_double(&s, sp, va_arg(ap, double), conv)) goto fallback;
+        break;
+      }
+      case '%':
+        s.put('%');
+        break;
+      default:
+        goto fallback;
+    }
+  }
+  va_end(ap);
+  if (room > 0) out[s.len < room ? s.len : room - 1] = '\0';
+  return static_cast<int>(s.len);
+
+fallback:
+  // '#', pointers, long doubles and the rest: the C library's own result.
+  va_end(ap);
+  return vsnprintf(out, room, fmt, ap_in);
+}
