@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -175,9 +176,14 @@ static int tty_open_locked(const char* path, const PORT_DEF* pdef, char* err, si
   if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     return fail(err, errlen, "%s: cannot create the reader's stop pipe: %s", path, std::strerror(errno));
   }
-  if (const int e = pthread_create(&reader, nullptr, reader_main, nullptr); e != 0) {
-    return fail(err, errlen, "%s: cannot start the reader: %s", path, std::strerror(e));
-  }
+  // Signals stay with the main flow, whose handlers and waits expect them;
+  // the reader inherits a mask that blocks them all.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  const int e = pthread_create(&reader, nullptr, reader_main, nullptr);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (e != 0) return fail(err, errlen, "%s: cannot start the reader: %s", path, std::strerror(e));
   reader_running = true;
   return 0;
 }
