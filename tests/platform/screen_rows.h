@@ -1,0 +1,28 @@
+#pragma once
+// Reading the screen model back as text, for tests of anything that writes
+// to the console.
+
+#include <string>
+
+#include "platform/screen.h"
+
+// The 80 bytes of screen row `row`.
+inline std::string row_text(int row) {
+  char buf[kScreenCols + 1];
+  scr_row_text(row, buf);
+  return buf;
+}
+
+// Screen row `row` without its trailing blanks.
+inline std::string row_trim(int row) {
+  std::string s = row_text(row);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// True when every cell of screen row `row` has attribute `attr`.
+inline bool row_attr_is(int row, uint8_t attr) {
+  for (int c = 1; c <= kScreenCols; ++c)
+    if (scr_attr(c, row) != attr) return false;
+  return true;
+}
