@@ -8,8 +8,13 @@ void panel_text(char* obuf, const TEXT_SINK* sink) {
   while (pos && *pos != '\0') {
     sink->line_break();
     char* next = std::strchr(pos, '\n');
-    if (next) *next++ = '\0';
-    for (const char* p = pos; *p; ++p) sink->put(static_cast<uint8_t>(*p));
+    if (next) {
+      *next = '\0';
+      sink->text(pos, static_cast<size_t>(next - pos));
+      ++next;
+    } else {
+      sink->text(pos, std::strlen(pos));
+    }
     pos = next;
   }
 }

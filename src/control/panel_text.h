@@ -2,12 +2,15 @@
 // The line rules of report text and echoed raw bytes, apart from where the
 // text goes: the screen's windows, or a plain text stream.
 
+#include <cstddef>
 #include <cstdint>
 
-// Where the text goes: a line break, and one code page 437 byte.
+// Where the text goes: a line break, one code page 437 byte, and a run of
+// them (the bulk of report text, written a line at a time).
 struct TEXT_SINK {
   void (*line_break)();
   void (*put)(uint8_t c);
+  void (*text)(const char* s, size_t n);
 };
 
 // Writes report text line by line: every line starts with a line break and

@@ -16,8 +16,12 @@ static void panel_break() {
   scr_clreol();
 }
 
-static const TEXT_SINK panel_sink = {panel_break, scr_putch};
-static const TEXT_SINK raw_sink = {show_crlf, scr_putch};
+static void screen_text(const char* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) scr_putch(static_cast<uint8_t>(s[i]));
+}
+
+static const TEXT_SINK panel_sink = {panel_break, scr_putch, screen_text};
+static const TEXT_SINK raw_sink = {show_crlf, scr_putch, screen_text};
 
 void display_rowa_rpt(ROWAPKT* rpt) {
   std::memset(outbuf, 0, sizeof outbuf);

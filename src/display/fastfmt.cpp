@@ -206,3 +206,11 @@ fallback:
   va_end(ap);
   return vsnprintf(out, room, fmt, ap_in);
 }
+
+int fast_snprintf(char* out, size_t room, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  const int n = fast_vsnprintf(out, room, fmt, ap);
+  va_end(ap);
+  return n;
+}

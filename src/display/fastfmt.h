@@ -10,3 +10,6 @@
 // exactly as vsnprintf would, and returns the length of the full text.
 // Conversions it does not handle itself go to vsnprintf unchanged.
 int fast_vsnprintf(char* out, size_t room, const char* fmt, va_list ap);
+
+// The same with the arguments given directly, like snprintf.
+int fast_snprintf(char* out, size_t room, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

@@ -75,16 +75,16 @@ int print_msg_table_header(uint8_t rptcode, char* HdrStr, uint8_t force) {
 char* show_time(float time_of_week) {
   static char timestring[80];
   if (time_of_week == -1.0f) {
-    snprintf(timestring, sizeof timestring, "   <No time yet>   ");
+    fast_snprintf(timestring, sizeof timestring, "   <No time yet>   ");
   } else if (time_of_week >= 604800.0f || time_of_week < 0.0f) {
-    snprintf(timestring, sizeof timestring, "     <Bad time>     ");
+    fast_snprintf(timestring, sizeof timestring, "     <Bad time>     ");
   } else {
     const double tow = time_of_week;
     const int days = static_cast<int>(tow / 86400.0);
     const int hours = static_cast<int>(std::fmod(tow / 3600.0, 24.0));
     const int minutes = static_cast<int>(std::fmod(tow / 60.0, 60.0));
     const float seconds = static_cast<float>(std::fmod(tow, 60.0));
-    snprintf(timestring, sizeof timestring, " %s %02d:%02d:%05.2f   ", dayname[days], hours, minutes, seconds);
+    fast_snprintf(timestring, sizeof timestring, " %s %02d:%02d:%05.2f   ", dayname[days], hours, minutes, seconds);
   }
   return timestring;
 }

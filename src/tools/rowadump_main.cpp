@@ -59,7 +59,23 @@ static void dump_put(uint8_t c) {
   line_has_text = true;
 }
 
-static const TEXT_SINK dump_sink = {dump_line_break, dump_put};
+static void dump_text(const char* s, size_t n) {
+  if (n == 0) return;
+  // Report text is nearly all ASCII, which UTF-8 keeps as it is.
+  size_t i = 0;
+  while (i < n && static_cast<uint8_t>(s[i]) >= 0x20 && static_cast<uint8_t>(s[i]) < 0x7F) ++i;
+  if (i == n) {
+    if (out_len + n > sizeof out_buf) flush_out();
+    std::memcpy(out_buf + out_len, s, n);
+    out_len += n;
+    out_started = true;
+    line_has_text = true;
+    return;
+  }
+  for (i = 0; i < n; ++i) dump_put(static_cast<uint8_t>(s[i]));
+}
+
+static const TEXT_SINK dump_sink = {dump_line_break, dump_put, dump_text};
 
 // Decodes one stream; a packet never spans two files.
 static int decode_fd(int fd) {

@@ -15,7 +15,10 @@ void put(uint8_t c) {
   if (lines.empty()) lines.emplace_back();
   lines.back() += static_cast<char>(c);
 }
-const TEXT_SINK sink = {brk, put};
+void text(const char* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) put(static_cast<uint8_t>(s[i]));
+}
+const TEXT_SINK sink = {brk, put, text};
 
 TEST(PanelText, LineRules) {
   struct {

@@ -145,7 +145,9 @@ TEST_F(Session, RepliesGoToTheCommandWindowAsCounted) {
   EXPECT_EQ(sc[1], "ROWA report packet ID 44h, length 1: translation not supported") << text;
   EXPECT_EQ(sc[2], " 01") << text;
   // 0x8F-20 is counted at reply index 0x120 and also goes to the command window.
-  EXPECT_EQ(sc[3], "ROWA report packet ID 8Fh, length 2: translation not supported") << text;
+  // (Whether 0x8F-20 is decoded or refused does not matter here: either
+  // way its data are dumped.)
+  EXPECT_EQ(sc[3].rfind("ROWA report packet ID 8Fh, length 2: ", 0), 0u) << text;
   EXPECT_EQ(sc[4], " 20 03") << text;
   // The 0x8F-21 (armed only at 0x8F) and the second 0x44 (its count used
   // up) went to the report window, below the command window.

@@ -21,6 +21,10 @@ inline std::string decode_text(const std::vector<uint8_t>& stream) {
         out += static_cast<char>(c);
         started = true;
       },
+      [](const char* s, size_t n) {
+        out.append(s, n);
+        started = true;
+      },
   };
   decoder_reset();
   for (uint8_t b : stream) decoder_feed(b, &sink);
