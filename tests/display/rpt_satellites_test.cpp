@@ -3,16 +3,13 @@
 #include <string>
 
 #include "display/rowa_rpt.h"
-#include "report_stream.h"
-
-using report_stream::Rpt;
-using report_stream::shown;
+#include "report_runs.h"
 
 namespace {
 
 struct TEXT_CASE {
   const char* name;
-  Rpt report;
+  REPORT report;
   std::string text;
 };
 
@@ -33,18 +30,22 @@ const std::string kDgpsHeading =
     "Differential Correction Status"
     "\n    SV  Status  StaH  SV H  IODE1  IODE2  Z-count time        PRC    RRC    DRC";
 
-// One 0x5C row: PRN, packed channel/slot byte, then the fields in wire order.
-Rpt tracking(uint8_t prn, uint8_t chan_slot, float elev) {
-  return Rpt(0x5C)
-      .u8(prn)
-      .u8(chan_slot)
-      .u8(1)           // acquisition flag
-      .u8(1)           // ephemeris flag
-      .f32(12.5f)      // signal level
-      .f32(-1.0f)      // time of last measurement: none yet
-      .f32(elev)       // elevation, rad
+// A 0x5C report of PRN 5. Its packed byte 0x10 (channel 3, slot 1) is a DLE
+// on the line.
+REPORT tracking() {
+  return REPORT(0x5C)
+      .u8(5)
+      .u8(0x10)
+      .u8(1)             // acquisition flag
+      .u8(1)             // ephemeris flag
+      .f32(12.5f)        // signal level
+      .f32(-1.0f)        // time of last measurement: none yet
+      .f32(0.5236f)      // elevation, rad
       .f32(3.14159265f)  // azimuth, rad
-      .bytes({0, 1, 0, 1});  // old, integer msec, bad data, data collection flags
+      .u8(0)             // old measurement flag
+      .u8(1)             // integer msec flag
+      .u8(0)             // bad data flag
+      .u8(1);            // data collection flag
 }
 
 const std::string kTrackRow5 =
@@ -58,12 +59,12 @@ const std::string kTrackRow5 =
 
 TEST(SatelliteDisplays, SignalLevels) {
   expect_texts({
-      {"none", Rpt(0x47).u8(0), "SNR for satellites: 0"},
-      {"two", Rpt(0x47).u8(2).u8(5).f32(43.5f).u8(17).f32(7.25f),
+      {"none", REPORT(0x47).u8(0), "SNR for satellites: 0"},
+      {"two", REPORT(0x47).u8(2).u8(5).f32(43.5f).u8(17).f32(7.25f),
        "SNR for satellites: 2"
        "\n    SV 05    43.50"
        "\n    SV 17     7.25"},
-      {"count and length disagree", Rpt(0x47).u8(2).u8(5).f32(1.0f),
+      {"count and length disagree", REPORT(0x47).u8(2).u8(5).f32(1.0f),
        "ROWA report packet ID 47h, length 6: Bad length\n 02 05 3F 80 00 00"},
   });
 }
@@ -72,7 +73,7 @@ TEST(SatelliteDisplays, SignalLevels) {
 // list is read.
 TEST(SatelliteDisplays, SignalLevelsOfManySatellites) {
   for (int n : {13, 51}) {
-    Rpt r(0x47);
+    REPORT r(0x47);
     r.u8(static_cast<uint8_t>(n));
     for (int prn = 1; prn <= n; ++prn) r.u8(static_cast<uint8_t>(prn)).f32(40.0f);
     const std::string text = shown(r);
@@ -84,10 +85,10 @@ TEST(SatelliteDisplays, SignalLevelsOfManySatellites) {
   }
 }
 
-Rpt sv_list(uint8_t code_type, std::initializer_list<int> prns) {
+REPORT sv_list(uint8_t code_type, std::initializer_list<int> prns) {
   uint8_t status[32] = {};
   for (int prn : prns) status[prn - 1] = 1;
-  Rpt r(0x59);
+  REPORT r(0x59);
   r.u8(code_type);
   for (uint8_t s : status) r.u8(s);
   return r;
@@ -99,7 +100,7 @@ TEST(SatelliteDisplays, SatelliteLists) {
       {"none disabled", sv_list(3, {}), "SVs Disabled:\nNone"},
       {"health ignored", sv_list(6, {1, 32}), "SVs with Health Ignored:\n 01 32"},
       {"other list type", sv_list(5, {4}), ""},
-      {"short", Rpt(0x59).u8(3).zeros(31),
+      {"short", REPORT(0x59).u8(3).fill(31, 0),
        "ROWA report packet ID 59h, length 32: Bad length"
        "\n 03 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
        "\n 00 00 00 00 00 00 00 00 00 00 00 00"},
@@ -111,18 +112,16 @@ TEST(SatelliteDisplays, SatelliteLists) {
 
 TEST(SatelliteDisplays, TableRows) {
   expect_texts({
-      {"raw measurement",
-       Rpt(0x5A).u8(7).f32(1000.0f).f32(45.5f).f32(1234.5f).f32(-321.25f).f64(90061.5),
-       kRawHeading +
-           "\n   07"        // PRN
-           "  1000"         // sample length
-           "    45.5"       // signal level
-           "    1234.50"    // code phase
-           "    -321.25"    // Doppler
-           "    90061.500"  // seconds of the week
-           "  Mon 01:01:01.50   "},
+      {"raw measurement", REPORT(0x5A).u8(7).f32(1000.0f).f32(45.5f).f32(1234.5f).f32(-321.25f).f64(90061.5),
+       kRawHeading + "\n   07"        // PRN
+                     "  1000"         // sample length
+                     "    45.5"       // signal level
+                     "    1234.50"    // code phase
+                     "    -321.25"    // Doppler
+                     "    90061.500"  // seconds of the week
+                     "  Mon 01:01:01.50   "},
       {"ephemeris status",
-       Rpt(0x5B)
+       REPORT(0x5B)
            .u8(12)
            .f32(2 * 86400 + 5 * 3600 + 6 * 60 + 7)  // collected on day 2
            .u8(0)                                   // health
@@ -130,26 +129,22 @@ TEST(SatelliteDisplays, TableRows) {
            .f32(3 * 86400 + 2 * 3600)               // t_oe on day 3
            .u8(1)                                   // fit interval flag
            .f32(2.8f),                              // URA
-       kEphHeading +
-           "\n  SV12"
-           "   Tue 05:06:07.00   "
-           "    0h"
-           "     3Ah"
-           "  Wed 02:00:00.00   "
-           "   1"
-           "    2.8"},
-      // The packed byte 0x10 (channel 3, slot 1) is a DLE on the line.
-      {"tracking status", tracking(5, 0x10, 0.5236f), kTrackHeading + kTrackRow5},
-      {"dgps status",
-       Rpt(0x85).bytes({14, 3, 0, 2, 0x1A, 0x1B}).f32(3600.0f).f32(-12.34f).f32(0.3f).f32(1.5f),
-       kDgpsHeading +
-           "\n    14"
-           "  3= Age"  // summary status and its text
-           "    0"     // station health
-           "    2"     // UDRE
-           "    1A    1B"
-           "   Sun 01:00:00.00   "
-           "  -12.3    0.3    1.5"},
+       kEphHeading + "\n  SV12"
+                     "   Tue 05:06:07.00   "
+                     "    0h"
+                     "     3Ah"
+                     "  Wed 02:00:00.00   "
+                     "   1"
+                     "    2.8"},
+      {"tracking status", tracking(), kTrackHeading + kTrackRow5},
+      {"dgps status", report(0x85, {14, 3, 0, 2, 0x1A, 0x1B}).f32(3600.0f).f32(-12.34f).f32(0.3f).f32(1.5f),
+       kDgpsHeading + "\n    14"
+                      "  3= Age"  // summary status and its text
+                      "    0"     // station health
+                      "    2"     // UDRE
+                      "    1A    1B"
+                      "   Sun 01:00:00.00   "
+                      "  -12.3    0.3    1.5"},
   });
 }
 
@@ -160,45 +155,51 @@ TEST(SatelliteDisplays, DgpsSummaryStatusText) {
     const char* shown;
   } cases[] = {{0, " 0=Good"}, {5, " 5=IODE"}, {6, " 6=Unkn"}, {9, " 9=Unkn"}, {0xFF, "FF=Unkn"}};
   for (const auto& c : cases) {
-    const std::string text =
-        shown(Rpt(0x85).bytes({1, c.status, 0, 0, 0, 0}).f32(0).f32(0).f32(0).f32(0));
+    const std::string text = shown(report(0x85, {1, c.status, 0, 0, 0, 0}).f32(0).f32(0).f32(0).f32(0));
     EXPECT_NE(text.find("\n     1 " + std::string(c.shown) + "    0"), std::string::npos)
         << int(c.status) << ": " << text;
   }
 }
 
 TEST(SatelliteDisplays, HeadingOncePerRun) {
-  const Rpt row = tracking(5, 0x10, 0.5236f);
-  EXPECT_EQ(shown({row, row, row}), kTrackHeading + kTrackRow5 + kTrackRow5 + kTrackRow5);
+  const REPORT row = tracking();
+  EXPECT_EQ(run_text({row, row, row}), kTrackHeading + kTrackRow5 + kTrackRow5 + kTrackRow5);
   // Another report in between ends the run, a superpacket too.
-  const Rpt utm = Rpt(0x8F).bytes({0x19, 0, 'E'});
-  EXPECT_EQ(shown({row, utm, row}),
+  const REPORT utm = report(0x8F, {0x19, 0, 'E'});
+  EXPECT_EQ(run_text({row, utm, row}),
             kTrackHeading + kTrackRow5 + "\nUTM Position Output is Enabled\n" + kTrackHeading + kTrackRow5);
   // Each table report has its own run.
-  const Rpt dgps = Rpt(0x85).bytes({1, 0, 0, 0, 0, 0}).f32(0).f32(0).f32(0).f32(0);
-  const std::string dgps_row = "\n     1  0=Good    0    0    00    00   Sun 00:00:00.00   "  // time text
-                               "    0.0    0.0    0.0";
-  EXPECT_EQ(shown({row, dgps, dgps, row}),
+  const REPORT dgps = report(0x85, {1, 0, 0, 0, 0, 0}).f32(0).f32(0).f32(0).f32(0);
+  const std::string dgps_row =
+      "\n     1  0=Good    0    0    00    00   Sun 00:00:00.00   "  // time text
+      "    0.0    0.0    0.0";
+  EXPECT_EQ(run_text({row, dgps, dgps, row}),
             kTrackHeading + kTrackRow5 + "\n" + kDgpsHeading + dgps_row + dgps_row + "\n" + kTrackHeading + kTrackRow5);
   // A run goes on from one stream to the next.
   shown(row);
-  EXPECT_EQ(decode_text(report_stream::wire({row})), kTrackRow5.substr(1));
+  EXPECT_EQ(row.text(), kTrackRow5.substr(1));
 }
 
 TEST(SatelliteDisplays, RefusedTableRowKeepsItsHeading) {
-  EXPECT_EQ(shown(Rpt(0x5B).zeros(15)),
-            kEphHeading + "\nROWA report packet ID 5Bh, length 15: Bad length"
-                          "\n 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
-  EXPECT_EQ(shown(Rpt(0x5A).zeros(24)).rfind(kRawHeading + "\nROWA report packet ID 5Ah, length 24: Bad length\n", 0),
-            0u);
-  EXPECT_EQ(shown(Rpt(0x5C).zeros(25)).rfind(kTrackHeading + "\nROWA report packet ID 5Ch, length 25: Bad length\n", 0),
-            0u);
-  EXPECT_EQ(shown(Rpt(0x85).zeros(21)).rfind(kDgpsHeading + "\nROWA report packet ID 85h, length 21: Bad length\n", 0),
-            0u);
+  EXPECT_EQ(shown(REPORT(0x5B).fill(15, 0)), kEphHeading +
+                                                 "\nROWA report packet ID 5Bh, length 15: Bad length"
+                                                 "\n 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+  EXPECT_EQ(
+      shown(REPORT(0x5A).fill(24, 0)).rfind(kRawHeading + "\nROWA report packet ID 5Ah, length 24: Bad length\n", 0),
+      0u);
+  EXPECT_EQ(
+      shown(REPORT(0x5C).fill(25, 0)).rfind(kTrackHeading + "\nROWA report packet ID 5Ch, length 25: Bad length\n", 0),
+      0u);
+  EXPECT_EQ(
+      shown(REPORT(0x85).fill(21, 0)).rfind(kDgpsHeading + "\nROWA report packet ID 85h, length 21: Bad length\n", 0),
+      0u);
 }
 
-Rpt selection(uint8_t mode_byte, std::initializer_list<uint8_t> prns) {
-  return Rpt(0x6D).u8(mode_byte).f32(1.5f).f32(1.25f).f32(2.0f).f32(0.75f).bytes(prns);
+REPORT selection(uint8_t mode_byte, std::initializer_list<uint8_t> prns) {
+  REPORT r(0x6D);
+  r.u8(mode_byte).f32(1.5f).f32(1.25f).f32(2.0f).f32(0.75f);
+  for (uint8_t prn : prns) r.u8(prn);
+  return r;
 }
 
 TEST(SatelliteDisplays, Selection) {
@@ -206,7 +207,8 @@ TEST(SatelliteDisplays, Selection) {
       // 4 satellites, auto, ndim 4; the PRN 0 entry is skipped.
       {"auto 3-D", selection(0x44, {3, 0, 12, 31}),
        "Mode: 4 SV (3-D, Auto): 03 12 31\n      P, H, V, TDOP = 1.50, 1.25, 2.00, 0.75"},
-      {"manual 2-D", selection(0x1B, {7}), "Mode: 1 SV (2-D, Manual): 07\n      P, H, V, TDOP = 1.50, 1.25, 2.00, 0.75"},
+      {"manual 2-D", selection(0x1B, {7}),
+       "Mode: 1 SV (2-D, Manual): 07\n      P, H, V, TDOP = 1.50, 1.25, 2.00, 0.75"},
       {"nine satellites", selection(0x94, {1, 2, 3, 4, 5, 6, 7, 8, 9}),
        "ROWA report packet ID 6Dh, length 26: Bad length"
        "\n 94 3F C0 00 00 3F A0 00 00 40 00 00 00 3F 40 00 00 01 02 03"
@@ -219,24 +221,24 @@ TEST(SatelliteDisplays, Selection) {
 
 TEST(SatelliteDisplays, FullMeasurementControls) {
   expect_texts({
-      {"enabled", Rpt(0x6E).bytes({0x01, 1, 5}), "Full msmt packet (6F-01) enabled with 5 sec interval"},
-      {"disabled", Rpt(0x6E).bytes({0x01, 0, 9}), "Full msmt packet disabled"},
-      {"short", Rpt(0x6E).bytes({0x01, 1}), "ROWA report packet ID 6Eh, length 2: Bad length\n 01 01"},
+      {"enabled", report(0x6E, {0x01, 1, 5}), "Full msmt packet (6F-01) enabled with 5 sec interval"},
+      {"disabled", report(0x6E, {0x01, 0, 9}), "Full msmt packet disabled"},
+      {"short", report(0x6E, {0x01, 1}), "ROWA report packet ID 6Eh, length 2: Bad length\n 01 01"},
   });
 }
 
 // A carrier-phase message with `numsvs` blocks of which `blocks` are present.
-Rpt carrier_phase(uint8_t numsvs, int blocks) {
+REPORT carrier_phase(uint8_t numsvs, int blocks) {
   const int len = 21 + 27 * blocks + 3;
-  Rpt r(0x6F);
+  REPORT r(0x6F);
   r.u8(0x01).u8(0x02).i16(static_cast<int16_t>(len - 1)).f64(123456789.0).f64(0.25).u8(numsvs);
   for (int i = 0; i < blocks; ++i) {
-    r.u8(9)         // PRN
-        .u8(0x5A)   // flags
-        .u8(0)      // reserved
-        .u8(45)     // elevation
-        .i16(270)   // azimuth
-        .u8(180)    // signal strength, quarter units
+    r.u8(9)        // PRN
+        .u8(0x5A)  // flags
+        .u8(0)     // reserved
+        .u8(45)    // elevation
+        .i16(270)  // azimuth
+        .u8(180)   // signal strength, quarter units
         .f64(21000000.375)
         .f64(-98765.5)
         .f32(-1500.5f);

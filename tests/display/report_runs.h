@@ -1,0 +1,39 @@
+#pragma once
+// Test helpers over REPORT: reports that start with a run of plain bytes, and
+// streams of several reports, such as a run of table reports.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "display/rowa_rpt.h"
+#include "report_stream.h"
+#include "tools/decode_text.h"
+
+// A report of id `code` whose data begin with `bytes`.
+inline REPORT report(uint8_t code, std::initializer_list<uint8_t> bytes) {
+  REPORT r(code);
+  for (uint8_t b : bytes) r.u8(b);
+  return r;
+}
+
+// Ends any run of table reports, so the next table report gets its heading.
+inline void end_heading_run() {
+  char scratch[256];
+  print_msg_table_header(0x01, scratch, 0);
+}
+
+// The text shown for `reports` received one after another in one stream,
+// after the end of any earlier run of table reports.
+inline std::string run_text(std::initializer_list<REPORT> reports) {
+  std::vector<uint8_t> stream;
+  for (const REPORT& r : reports) {
+    const std::vector<uint8_t> w = r.wire();
+    stream.insert(stream.end(), w.begin(), w.end());
+  }
+  end_heading_run();
+  return decode_text(stream);
+}
+
+inline std::string shown(const REPORT& r) { return run_text({r}); }
