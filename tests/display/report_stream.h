@@ -1,87 +1,96 @@
 #pragma once
-// Builds received reports field by field and turns them into the text the
-// report window shows, through the transmit framer and the stream decoder.
+// Test helper: builds a received report field by field, big-endian as the
+// receiver sends it, and gives the text the report window shows for it (the
+// report framed by the real transmit framer and decoded like a received
+// stream).
 
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "display/rowa_rpt.h"
 #include "protocol/format.h"
+#include "protocol/struct.h"
 #include "tools/decode_text.h"
 
-namespace report_stream {
+class REPORT {
+ public:
+  explicit REPORT(uint8_t code) { p_.code = code; }
 
-// A report under construction: each call appends one big-endian field.
-// Fields that would pass the packet's 256 data bytes are dropped.
-struct Rpt {
-  ROWAPKT p{};
-
-  explicit Rpt(uint8_t code) { p.code = code; }
-
-  Rpt& u8(uint8_t v) {
-    if (p.len < kMaxPacketData) p.buf[p.len++] = v;
+  REPORT& u8(uint8_t v) {
+    *room(1) = v;
     return *this;
   }
-  Rpt& bytes(std::initializer_list<uint8_t> vs) {
-    for (uint8_t v : vs) u8(v);
+  REPORT& i16(int16_t v) {
+    bPutShort(&v, room(2));
     return *this;
   }
-  Rpt& zeros(int n) {
-    for (int i = 0; i < n; ++i) u8(0);
+  REPORT& u32(uint32_t v) {
+    bPutULong(&v, room(4));
     return *this;
   }
-  Rpt& i16(int16_t v) { return put(&v, 2, bPutShort); }
-  Rpt& f32(float v) {
-    uint8_t b[4];
-    bPutFloat(&v, b);
-    return bytes({b[0], b[1], b[2], b[3]});
+  REPORT& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
+  REPORT& f32(float v) {
+    bPutFloat(&v, room(4));
+    return *this;
   }
-  Rpt& u32(uint32_t v) { return put(&v, 4, bPutULong); }
-  Rpt& f64(double v) {
+  REPORT& f64(double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    for (int shift = 56; shift >= 0; shift -= 8) u8(static_cast<uint8_t>(bits >> shift));
+    const uint32_t hi = static_cast<uint32_t>(bits >> 32), lo = static_cast<uint32_t>(bits);
+    return u32(hi).u32(lo);
+  }
+  REPORT& fill(int n, uint8_t v) {
+    std::memset(room(n), v, static_cast<size_t>(n));
     return *this;
   }
-
- private:
-  Rpt& put(const void* v, int n, void (*writer)(const void*, uint8_t*)) {
-    uint8_t b[4];
-    writer(v, b);
-    for (int i = 0; i < n; ++i) u8(b[i]);
+  // Overwrites the data byte at `offset`, for a length field known only
+  // once the data behind it are written.
+  REPORT& set(int offset, uint8_t v) {
+    p_.buf[offset] = v;
     return *this;
   }
-};
+  int len() const { return p_.len; }
 
-// The wire bytes of `reports` in order, DLEs stuffed by the real framer.
-inline std::vector<uint8_t> wire(std::initializer_list<Rpt> reports) {
-  static std::vector<uint8_t> line;
-  line.clear();
-  for (const Rpt& r : reports) {
-    send_cmd(&r.p, [](int b) {
+  // The bytes on the line: DLE, id, stuffed data, DLE, ETX.
+  std::vector<uint8_t> wire() const {
+    static std::vector<uint8_t> line;
+    line.clear();
+    send_cmd(&p_, [](int b) {
       line.push_back(static_cast<uint8_t>(b));
       return b;
     });
+    return line;
   }
-  return line;
+
+  // The text shown for the report: its lines joined by "\n", with no leading
+  // line break.
+  std::string text() const { return decode_text(wire()); }
+
+ private:
+  uint8_t* room(int n) {
+    if (p_.len + n > kMaxPacketData) throw std::length_error("report data past 256 bytes");
+    uint8_t* at = p_.buf + p_.len;
+    p_.len = static_cast<int16_t>(p_.len + n);
+    return at;
+  }
+
+  ROWAPKT p_{};
+};
+
+// Line `n` (from 0) of a report's text, or "<no line n>" when it has fewer.
+inline std::string line_of(const std::string& text, int n) {
+  size_t start = 0;
+  for (int i = 0; i < n; ++i) {
+    start = text.find('\n', start);
+    if (start == std::string::npos) return "<no line " + std::to_string(n) + ">";
+    ++start;
+  }
+  return text.substr(start, text.find('\n', start) - start);
 }
 
-// Ends any run of table reports, so the next table report gets its heading.
-inline void end_heading_run() {
-  char scratch[256];
-  print_msg_table_header(0x01, scratch, 0);
+// The bad-length notice that stands first when a formatter refuses a report.
+inline std::string bad_length_notice(const char* id, int len) {
+  return std::string("ROWA report packet ID ") + id + "h, length " + std::to_string(len) + ": Bad length";
 }
-
-// The text shown for `reports`, received in one stream after the end of any
-// earlier run of table reports.
-inline std::string shown(std::initializer_list<Rpt> reports) {
-  end_heading_run();
-  return decode_text(wire(reports));
-}
-
-inline std::string shown(const Rpt& report) { return shown({report}); }
-
-}  // namespace report_stream
