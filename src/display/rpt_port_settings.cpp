@@ -33,27 +33,24 @@ static void old_show_port_config(uint8_t tx_baud_index, uint8_t rx_baud_index, u
              old_parity_text[parity_code], stop_bits);
 }
 
-void show_chan_A_config(const ROWAPKT* rpt) {
+// The two channel reports differ only in their unpacker and title.
+typedef int (*OLD_PORT_UNPACKER)(const ROWAPKT* rpt, uint8_t* tx_baud_index, uint8_t* rx_baud_index,
+                                 uint8_t* char_format_index, uint8_t* stop_bits, uint8_t* tx_mode_index,
+                                 uint8_t* rx_mode_index);
+
+static void show_old_channel(const ROWAPKT* rpt, OLD_PORT_UNPACKER unpack, const char* title) {
   uint8_t tx_baud_index, rx_baud_index, char_format_index, stop_bits, tx_mode_index, rx_mode_index;
-  if (rpt_0x3D(rpt, &tx_baud_index, &rx_baud_index, &char_format_index, &stop_bits, &tx_mode_index,
-               &rx_mode_index)) {
+  if (unpack(rpt, &tx_baud_index, &rx_baud_index, &char_format_index, &stop_bits, &tx_mode_index, &rx_mode_index)) {
     parsed = 2;
     return;
   }
-  rpt_printf("\nChannel A Configuration");
+  rpt_printf("%s", title);
   old_show_port_config(tx_baud_index, rx_baud_index, char_format_index, stop_bits, tx_mode_index, rx_mode_index);
 }
 
-void rpt_8F03(const ROWAPKT* rpt) {
-  uint8_t tx_baud_index, rx_baud_index, char_format_index, stop_bits, tx_mode_index, rx_mode_index;
-  if (rpt_0x8F03(rpt, &tx_baud_index, &rx_baud_index, &char_format_index, &stop_bits, &tx_mode_index,
-                 &rx_mode_index)) {
-    parsed = 2;
-    return;
-  }
-  rpt_printf("\nChannel B Configuration");
-  old_show_port_config(tx_baud_index, rx_baud_index, char_format_index, stop_bits, tx_mode_index, rx_mode_index);
-}
+void show_chan_A_config(const ROWAPKT* rpt) { show_old_channel(rpt, rpt_0x3D, "\nChannel A Configuration"); }
+
+void rpt_8F03(const ROWAPKT* rpt) { show_old_channel(rpt, rpt_0x8F03, "\nChannel B Configuration"); }
 
 // Writes "%s " with the `protocols_text` name of each of bits 0 to
 // `last_bit` set in `protocols`, or "No known" when none of them is set.

@@ -2,6 +2,8 @@
 // Test helpers over REPORT: reports that start with a run of plain bytes, and
 // streams of several reports, such as a run of table reports.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -10,6 +12,8 @@
 #include "display/rowa_rpt.h"
 #include "report_stream.h"
 #include "tools/decode_text.h"
+
+namespace report_runs {
 
 // A report of id `code` whose data begin with `bytes`.
 inline REPORT report(uint8_t code, std::initializer_list<uint8_t> bytes) {
@@ -37,3 +41,17 @@ inline std::string run_text(std::initializer_list<REPORT> reports) {
 }
 
 inline std::string shown(const REPORT& r) { return run_text({r}); }
+
+// One golden-text case: a report and the exact text it shows.
+struct TEXT_CASE {
+  const char* name;
+  REPORT report;
+  std::string text;
+};
+
+// Checks every case, naming the failing one.
+inline void expect_texts(std::initializer_list<TEXT_CASE> cases) {
+  for (const TEXT_CASE& c : cases) EXPECT_EQ(shown(c.report), c.text) << c.name;
+}
+
+}  // namespace report_runs

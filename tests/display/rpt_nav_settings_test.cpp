@@ -4,17 +4,9 @@
 
 #include "report_runs.h"
 
+using namespace report_runs;
+
 namespace {
-
-struct TEXT_CASE {
-  const char* name;
-  REPORT report;
-  std::string text;
-};
-
-void expect_texts(std::initializer_list<TEXT_CASE> cases) {
-  for (const TEXT_CASE& c : cases) EXPECT_EQ(shown(c.report), c.text) << c.name;
-}
 
 REPORT operating(uint8_t dyn_code, float el_mask) {
   return REPORT(0x4C).u8(dyn_code).f32(el_mask).f32(6.0f).f32(12.0f).f32(5.5f);  // SNR, DOP mask, DOP switch

@@ -4,17 +4,9 @@
 
 #include "report_runs.h"
 
+using namespace report_runs;
+
 namespace {
-
-struct TEXT_CASE {
-  const char* name;
-  REPORT report;
-  std::string text;
-};
-
-void expect_texts(std::initializer_list<TEXT_CASE> cases) {
-  for (const TEXT_CASE& c : cases) EXPECT_EQ(shown(c.report), c.text) << c.name;
-}
 
 // The six channel bytes in wire order: transmit and receive speed codes,
 // character format, stop bits (7 is one), transmit and receive protocols.

@@ -5,17 +5,9 @@
 #include "display/rowa_rpt.h"
 #include "report_runs.h"
 
+using namespace report_runs;
+
 namespace {
-
-struct TEXT_CASE {
-  const char* name;
-  REPORT report;
-  std::string text;
-};
-
-void expect_texts(std::initializer_list<TEXT_CASE> cases) {
-  for (const TEXT_CASE& c : cases) EXPECT_EQ(shown(c.report), c.text) << c.name;
-}
 
 const std::string kRawHeading =
     "Raw Measurement Data"
