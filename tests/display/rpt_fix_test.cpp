@@ -4,15 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "display/report_stream.h"
+#include "report_runs.h"
+
+using namespace report_runs;
 
 namespace {
-
-struct TEXT_CASE {
-  const char* name;
-  REPORT rpt;
-  const char* text;
-};
 
 float float_of_bits(uint32_t bits) {
   float f;
@@ -21,7 +17,7 @@ float float_of_bits(uint32_t bits) {
 }
 
 TEST(FixDisplay, OneLineReports) {
-  const TEXT_CASE cases[] = {
+  expect_texts({
       {"0x41 time",
        REPORT(0x41).f32(0.0f).i16(1000).f32(16.0f),  // time of week, week, UTC offset
        "GPS time:" " Sun 00:00:00.00   " " GPS week: 1000   UTC offset 16.0"},
@@ -63,12 +59,11 @@ TEST(FixDisplay, OneLineReports) {
        REPORT(0x8F).u8(0x18).u8('T').i16(33)                        // subcode, grid letter, zone
            .f64(5000000.5).f64(500000.5).f64(12.5).f64(9.0).f32(0.0f),  // N, E, alt, bias, time
        "DP UTM: " "33" "T" " Nrthg: " "5000000.5" " Eastg: " "500000.5" " Alt:" "    12.5" " Sun 00:00:00.00   "},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.rpt.text(), c.text) << c.name;
+  });
 }
 
 TEST(FixDisplay, SingleLla) {
-  const TEXT_CASE cases[] = {
+  expect_texts({
       {"zero is north and east",
        REPORT(0x4A).f32(0.0f).f32(0.0f).f32(0.0f).f32(0.0f).f32(0.0f),  // lat, lon, alt, bias, time
        "SLLA: " "   0" ": " "00.000" "  " "N" "    0" ":" "00.000" "  " "E" "      0.00" "  " "        0.00"
@@ -88,13 +83,12 @@ TEST(FixDisplay, SingleLla) {
        REPORT(0x4A).f32(float_of_bits(0x3E449808)).f32(-float_of_bits(0x3E449808)).f32(0.0f).f32(0.0f).f32(0.0f),
        "SLLA: " "  10" ": " "60.000" "  " "N" "   10" ":" "60.000" "  " "W" "      0.00" "  " "        0.00"
        " Sun 00:00:00.00   "},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.rpt.text(), c.text) << c.name;
+  });
 }
 
 TEST(FixDisplay, DoubleLla) {
   const double k = 3.1415926535898 / 180;
-  const TEXT_CASE cases[] = {
+  expect_texts({
       // 1 rad is 57 deg 17.74677 min with the double factor; the single
       // factor 57.29578 would show 17.74680.
       {"double factor",
@@ -109,8 +103,7 @@ TEST(FixDisplay, DoubleLla) {
        REPORT(0x84).f64(-10.9999999999 * k).f64(179.9999999999 * k).f64(0.0).f64(0.0).f32(0.0f),
        "DLLA: " "10" ":" "60.00000" " " "S" "; " "179" ":" "60.00000" " " "E" "; " "      0.00" " "
        "        0.00" " Sun 00:00:00.00   "},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.rpt.text(), c.text) << c.name;
+  });
 }
 
 // Fields of a standard position/velocity superpacket, raw as on the wire.

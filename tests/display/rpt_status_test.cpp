@@ -4,17 +4,9 @@
 
 #include "report_runs.h"
 
+using namespace report_runs;
+
 namespace {
-
-struct TEXT_CASE {
-  const char* name;
-  REPORT rpt;
-  std::string text;
-};
-
-void expect_texts(std::initializer_list<TEXT_CASE> cases) {
-  for (const TEXT_CASE& c : cases) EXPECT_EQ(shown(c.rpt), c.text) << c.name;
-}
 
 TEST(StatusDisplay, SoftwareVersion) {
   expect_texts({
