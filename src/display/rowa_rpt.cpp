@@ -76,7 +76,9 @@ char* show_time(float time_of_week) {
   static char timestring[80];
   if (time_of_week == -1.0f) {
     fast_snprintf(timestring, sizeof timestring, "   <No time yet>   ");
-  } else if (time_of_week >= 604800.0f || time_of_week < 0.0f) {
+  } else if (!(time_of_week >= 0.0f && time_of_week < 604800.0f)) {
+    // A NaN from a corrupt report fails both tests and is a bad time too,
+    // so the day index below always lies inside `dayname`.
     fast_snprintf(timestring, sizeof timestring, "     <Bad time>     ");
   } else {
     const double tow = time_of_week;

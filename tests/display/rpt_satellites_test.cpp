@@ -172,6 +172,25 @@ TEST(SatelliteDisplays, HeadingOncePerRun) {
   EXPECT_EQ(row.text(), kTrackRow5.substr(1));
 }
 
+// A corrupt time field (a NaN) shows the bad-time text instead of picking a
+// day name outside the table.
+TEST(SatelliteDisplays, NanTimeIsABadTime) {
+  const REPORT row = REPORT(0x85)
+                         .u8(1)
+                         .u8(0)
+                         .u8(0)
+                         .u8(0)
+                         .u8(0)
+                         .u8(0)
+                         .u32(0x7FC00000)  // Z-count time of week: a NaN
+                         .f32(0)
+                         .f32(0)
+                         .f32(0);
+  EXPECT_EQ(shown(row), kDgpsHeading +
+                            "\n     1  0=Good    0    0    00    00       <Bad time>     "
+                            "    0.0    0.0    0.0");
+}
+
 TEST(SatelliteDisplays, RefusedTableRowKeepsItsHeading) {
   EXPECT_EQ(shown(REPORT(0x5B).fill(15, 0)), kEphHeading +
                                                  "\nROWA report packet ID 5Bh, length 15: Bad length"
