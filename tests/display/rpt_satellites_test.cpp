@@ -239,7 +239,7 @@ TEST(SatelliteDisplays, FullMeasurementControls) {
 }
 
 // A carrier-phase message with `numsvs` blocks of which `blocks` are present.
-REPORT carrier_phase(uint8_t numsvs, int blocks) {
+REPORT carrier_phase(uint8_t numsvs, int blocks, double range = 21000000.375) {
   const int len = 21 + 27 * blocks + 3;
   REPORT r(0x6F);
   r.u8(0x01).u8(0x02).i16(static_cast<int16_t>(len - 1)).f64(123456789.0).f64(0.25).u8(numsvs);
@@ -250,7 +250,7 @@ REPORT carrier_phase(uint8_t numsvs, int blocks) {
         .u8(45)    // elevation
         .i16(270)  // azimuth
         .u8(180)   // signal strength, quarter units
-        .f64(21000000.375)
+        .f64(range)
         .f64(-98765.5)
         .f32(-1500.5f);
   }
@@ -270,6 +270,11 @@ TEST(SatelliteDisplays, CarrierPhaseMessage) {
   // above 8 is refused and the bytes are dumped.
   const std::string refused = shown(carrier_phase(9, 8));
   EXPECT_EQ(refused.rfind("ROWA report packet ID 6Fh, length 240: Bad length\n 01 02 00 EF", 0), 0u) << refused;
+  // Eight pseudoranges of 1e300 print 302 characters each, more than the
+  // text buffer holds: the text is cut at its end, not written past it.
+  const std::string huge = shown(carrier_phase(8, 8, 1e300));
+  EXPECT_EQ(huge.size(), static_cast<size_t>(kOutbufSize - 2)) << "all but the NUL and the leading line feed";
+  EXPECT_EQ(huge.rfind(header + "8\n  *SV09 (5A) S 45.00  PR 1000000000", 0), 0u);
 }
 
 }  // namespace
