@@ -99,6 +99,12 @@ TEST(FixDisplay, DoubleLla) {
        REPORT(0x84).f64(0.0).f64(0.0).f64(0.0).f64(0.0).f32(0.0f),
        "DLLA: " " 0" ":" "00.00000" " " "N" "; " "  0" ":" "00.00000" " " "E" "; " "      0.00" " "
        "        0.00" " Sun 00:00:00.00   "},
+      // An angle too large for the whole degrees shows the int limit, not
+      // whatever an undefined conversion would give.
+      {"angle out of range",
+       REPORT(0x84).f64(1e308).f64(0.0).f64(0.0).f64(0.0).f32(0.0f),
+       "DLLA: " "2147483647" ":" "     inf" " " "N" "; " "  0" ":" "00.00000" " " "E" "; " "      0.00" " "
+       "        0.00" " Sun 00:00:00.00   "},
       {"minutes do not carry",
        REPORT(0x84).f64(-10.9999999999 * k).f64(179.9999999999 * k).f64(0.0).f64(0.0).f32(0.0f),
        "DLLA: " "10" ":" "60.00000" " " "S" "; " "179" ":" "60.00000" " " "E" "; " "      0.00" " "
