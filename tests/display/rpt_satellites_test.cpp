@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "display/rowa_rpt.h"
 #include "report_runs.h"
@@ -102,16 +103,25 @@ TEST(SatelliteDisplays, SatelliteLists) {
   EXPECT_EQ(rpt_parsed(), 0) << "another list type is shown as nothing, not as a refusal";
 }
 
-TEST(SatelliteDisplays, TableRows) {
-  expect_texts({
+struct TABLE_ROW {
+  const char* name;
+  REPORT report;
+  std::string heading;
+  std::string row;
+};
+
+// One report of each table kind with its heading and its row.
+std::vector<TABLE_ROW> table_rows() {
+  return {
       {"raw measurement", REPORT(0x5A).u8(7).f32(1000.0f).f32(45.5f).f32(1234.5f).f32(-321.25f).f64(90061.5),
-       kRawHeading + "\n   07"        // PRN
-                     "  1000"         // sample length
-                     "    45.5"       // signal level
-                     "    1234.50"    // code phase
-                     "    -321.25"    // Doppler
-                     "    90061.500"  // seconds of the week
-                     "  Mon 01:01:01.50   "},
+       kRawHeading,
+       "\n   07"        // PRN
+       "  1000"         // sample length
+       "    45.5"       // signal level
+       "    1234.50"    // code phase
+       "    -321.25"    // Doppler
+       "    90061.500"  // seconds of the week
+       "  Mon 01:01:01.50   "},
       {"ephemeris status",
        REPORT(0x5B)
            .u8(12)
@@ -121,23 +131,36 @@ TEST(SatelliteDisplays, TableRows) {
            .f32(3 * 86400 + 2 * 3600)               // t_oe on day 3
            .u8(1)                                   // fit interval flag
            .f32(2.8f),                              // URA
-       kEphHeading + "\n  SV12"
-                     "   Tue 05:06:07.00   "
-                     "    0h"
-                     "     3Ah"
-                     "  Wed 02:00:00.00   "
-                     "   1"
-                     "    2.8"},
-      {"tracking status", tracking(), kTrackHeading + kTrackRow5},
+       kEphHeading,
+       "\n  SV12"
+       "   Tue 05:06:07.00   "
+       "    0h"
+       "     3Ah"
+       "  Wed 02:00:00.00   "
+       "   1"
+       "    2.8"},
+      {"tracking status", tracking(), kTrackHeading, kTrackRow5},
       {"dgps status", report(0x85, {14, 3, 0, 2, 0x1A, 0x1B}).f32(3600.0f).f32(-12.34f).f32(0.3f).f32(1.5f),
-       kDgpsHeading + "\n    14"
-                      "  3= Age"  // summary status and its text
-                      "    0"     // station health
-                      "    2"     // UDRE
-                      "    1A    1B"
-                      "   Sun 01:00:00.00   "
-                      "  -12.3    0.3    1.5"},
-  });
+       kDgpsHeading,
+       "\n    14"
+       "  3= Age"  // summary status and its text
+       "    0"     // station health
+       "    2"     // UDRE
+       "    1A    1B"
+       "   Sun 01:00:00.00   "
+       "  -12.3    0.3    1.5"},
+  };
+}
+
+TEST(SatelliteDisplays, TableRows) {
+  for (const TABLE_ROW& c : table_rows()) EXPECT_EQ(shown(c.report), c.heading + c.row) << c.name;
+}
+
+// Each table report writes its heading once, before the first of a run.
+TEST(SatelliteDisplays, EachHeadingOncePerRun) {
+  for (const TABLE_ROW& c : table_rows()) {
+    EXPECT_EQ(run_text({c.report, c.report, c.report}), c.heading + c.row + c.row + c.row) << c.name;
+  }
 }
 
 // The summary status names six codes; any other code reads "Unkn".
@@ -153,9 +176,8 @@ TEST(SatelliteDisplays, DgpsSummaryStatusText) {
   }
 }
 
-TEST(SatelliteDisplays, HeadingOncePerRun) {
+TEST(SatelliteDisplays, RunEndsAtAnotherReport) {
   const REPORT row = tracking();
-  EXPECT_EQ(run_text({row, row, row}), kTrackHeading + kTrackRow5 + kTrackRow5 + kTrackRow5);
   // Another report in between ends the run, a superpacket too.
   const REPORT utm = report(0x8F, {0x19, 0, 'E'});
   EXPECT_EQ(run_text({row, utm, row}),
