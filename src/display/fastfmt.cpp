@@ -7,6 +7,7 @@
 namespace {
 
 // Collects output as vsnprintf does: counts everything, stores what fits.
+// The pieces are short, so plain loops beat library calls here.
 struct SINK {
   char* out;
   size_t room;
@@ -17,11 +18,13 @@ struct SINK {
     ++len;
   }
   void put(const char* s, size_t n) {
-    if (len + 1 < room) {
-      const size_t fit = room - 1 - len;
-      std::memcpy(out + len, s, n < fit ? n : fit);
+    if (len + n < room) {
+      char* d = out + len;
+      for (size_t i = 0; i < n; ++i) d[i] = s[i];
+      len += n;
+      return;
     }
-    len += n;
+    for (size_t i = 0; i < n; ++i) put(s[i]);
   }
   void pad(char c, int n) {
     for (; n > 0; --n) put(c);
@@ -34,18 +37,18 @@ struct SPEC {
   int precision = -1;
 };
 
-// Writes sign, zero padding and digits within the field width.
-void emit_field(SINK* s, const SPEC& sp, const char* sign, const char* body, size_t body_len, bool zero_ok) {
-  const size_t sign_len = std::strlen(sign);
-  const int fill = sp.width - static_cast<int>(sign_len + body_len);
-  if (!sp.left && !(sp.zero && zero_ok)) s->pad(' ', fill);
-  s->put(sign, sign_len);
-  if (!sp.left && sp.zero && zero_ok) s->pad('0', fill);
+// Writes sign, zero padding and digits within the field width; `sign` is
+// '-', '+', ' ' or 0 for none.
+void emit_field(SINK* s, const SPEC& sp, char sign, const char* body, size_t body_len, bool zero_ok) {
+  const int fill = sp.width - static_cast<int>((sign ? 1 : 0) + body_len);
+  if (fill > 0 && !sp.left && !(sp.zero && zero_ok)) s->pad(' ', fill);
+  if (sign) s->put(sign);
+  if (fill > 0 && !sp.left && sp.zero && zero_ok) s->pad('0', fill);
   s->put(body, body_len);
-  if (sp.left) s->pad(' ', fill);
+  if (fill > 0 && sp.left) s->pad(' ', fill);
 }
 
-void emit_unsigned(SINK* s, const SPEC& sp, unsigned long long v, int base, bool upper, const char* sign) {
+void emit_unsigned(SINK* s, const SPEC& sp, unsigned long long v, int base, bool upper, char sign) {
   char digits[32];
   const auto r = std::to_chars(digits, digits + sizeof digits, v, base);
   size_t n = static_cast<size_t>(r.ptr - digits);
@@ -80,9 +83,9 @@ bool emit_double(SINK* s, const SPEC& sp, double v, char conv) {
     }
   }
   const char* digits = body;
-  const char* sign = sp.plus ? "+" : sp.space ? " " : "";
+  char sign = sp.plus ? '+' : sp.space ? ' ' : 0;
   if (body[0] == '-') {
-    sign = "-";
+    sign = '-';
     ++digits;
     --n;
   }
@@ -101,10 +104,7 @@ int fast_vsnprintf(char* out, size_t room, const char* fmt, va_list ap_in) {
   const char* p = fmt;
   while (*p) {
     if (*p != '%') {
-      const char* q = std::strchr(p, '%');
-      const size_t n = q ? static_cast<size_t>(q - p) : std::strlen(p);
-      s.put(p, n);
-      p += n;
+      s.put(*p++);
       continue;
     }
     ++p;
@@ -156,7 +156,7 @@ int fast_vsnprintf(char* out, size_t room, const char* fmt, va_list ap_in) {
         if (lng == -1) v = static_cast<short>(v);
         if (lng == -2) v = static_cast<signed char>(v);
         const unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-        emit_unsigned(&s, sp, mag, 10, false, v < 0 ? "-" : sp.plus ? "+" : sp.space ? " " : "");
+        emit_unsigned(&s, sp, mag, 10, false, v < 0 ? '-' : sp.plus ? '+' : sp.space ? ' ' : 0);
         break;
       }
       case 'u':
@@ -166,19 +166,19 @@ int fast_vsnprintf(char* out, size_t room, const char* fmt, va_list ap_in) {
         unsigned long long v = lng >= 2 ? va_arg(ap, unsigned long long) : lng == 1 ? va_arg(ap, unsigned long) : va_arg(ap, unsigned);
         if (lng == -1) v = static_cast<unsigned short>(v);
         if (lng == -2) v = static_cast<unsigned char>(v);
-        emit_unsigned(&s, sp, v, conv == 'u' ? 10 : conv == 'o' ? 8 : 16, conv == 'X', "");
+        emit_unsigned(&s, sp, v, conv == 'u' ? 10 : conv == 'o' ? 8 : 16, conv == 'X', 0);
         break;
       }
       case 'c': {
         const char c = static_cast<char>(va_arg(ap, int));
-        emit_field(&s, sp, "", &c, 1, false);
+        emit_field(&s, sp, 0, &c, 1, false);
         break;
       }
       case 's': {
         const char* str = va_arg(ap, const char*);
         if (!str) str = "(null)";
         size_t n = sp.precision >= 0 ? strnlen(str, static_cast<size_t>(sp.precision)) : std::strlen(str);
-        emit_field(&s, sp, "", str, n, false);
+        emit_field(&s, sp, 0, str, n, false);
         break;
       }
       case 'f':

@@ -16,7 +16,7 @@ struct RPT_ENTRY {
   RPT_FORMATTER fn;
 };
 
-extern int parsed;
+extern thread_local int parsed;
 
 // Appends formatted text at the write position and advances it by what was
 // written; text that would pass the end of the buffer is cut there.

@@ -13,9 +13,11 @@
 
 const char* const dayname[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-int parsed = 0;
-static char* pbuf = nullptr;
-static const char* pbuf_end = nullptr;
+// The dispatcher's state is per thread, so the offline decoder can format
+// reports on several threads at once; the console uses one.
+thread_local int parsed = 0;
+static thread_local char* pbuf = nullptr;
+static thread_local const char* pbuf_end = nullptr;
 
 int rpt_printf(const char* fmt, ...) {
   const long room = pbuf_end - pbuf;
@@ -58,7 +60,7 @@ static const TABLE_HEADING table_headings[] = {
 };
 
 int print_msg_table_header(uint8_t rptcode, char* HdrStr, uint8_t force) {
-  static uint8_t last_rptcode = 0;
+  static thread_local uint8_t last_rptcode = 0;
   int numchars = 0;
   if (force || rptcode != last_rptcode) {
     for (const TABLE_HEADING* h = table_headings; h->title; ++h) {
@@ -73,7 +75,7 @@ int print_msg_table_header(uint8_t rptcode, char* HdrStr, uint8_t force) {
 }
 
 char* show_time(float time_of_week) {
-  static char timestring[80];
+  static thread_local char timestring[80];
   if (time_of_week == -1.0f) {
     fast_snprintf(timestring, sizeof timestring, "   <No time yet>   ");
   } else if (!(time_of_week >= 0.0f && time_of_week < 604800.0f)) {

@@ -1,0 +1,352 @@
+#include "tools/parallel_dump.h"
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "control/panel_text.h"
+#include "display/rowa_rpt.h"
+#include "platform/cp437.h"
+#include "protocol/parser.h"
+
+namespace {
+
+// An event is a completed packet or a run of bytes outside packets; packet
+// data and raw bytes live in the batch's input arena.
+struct EVENT {
+  bool is_packet;
+  uint8_t code;
+  int16_t len;      // packet data length, or raw byte count
+  uint32_t offset;  // in the arena
+};
+
+constexpr size_t kArenaSize = 1 << 16;
+constexpr int kMaxEvents = 4096;
+constexpr size_t kOutSize = 1 << 20;
+// Worst case of the text of one packet (a full report buffer, every byte a
+// three-byte UTF-8 glyph, plus line feeds) and of one raw byte (a line feed
+// and a glyph): a batch closes before its text could overflow.
+constexpr size_t kPacketTextBound = 4 * kOutbufSize;
+constexpr size_t kRawTextBound = 4;
+constexpr int kMaxWorkers = 16;
+constexpr int kSlots = kMaxWorkers + 2;
+
+enum SLOT_STATE { FREE, FILLING, READY, WORKING, DONE };
+
+struct BATCH {
+  SLOT_STATE state;
+  long seq;
+  // What the stream was like where the batch begins.
+  uint8_t prev_code;  // id of the last packet before it (runs of table headings)
+  int16_t nprintchar;
+  // Input.
+  EVENT events[kMaxEvents];
+  int nevents;
+  uint8_t arena[kArenaSize];
+  size_t arena_len;
+  size_t text_bound;
+  // Output.
+  char out[kOutSize];
+  size_t out_len;
+  bool leading_break;  // its first line break was held back: nothing preceded it in the batch
+  bool wrote;
+  bool line_has_text;
+};
+
+BATCH slots[kSlots];
+std::mutex mu;
+std::condition_variable work_cv, done_cv;
+std::thread workers[kMaxWorkers];
+int nworkers;
+bool stopping;
+void (*write_out)(const char*, size_t);
+
+// Framing state, on the calling thread.
+ROWAPKT rpt;
+int16_t count;  // raw-line count as the stream goes
+uint8_t last_code;
+BATCH* filling;
+long next_seq, next_write;
+bool global_started, global_line_has_text;
+
+// What a worker writes into while it formats one batch.
+thread_local BATCH* cur;
+
+void w_break() {
+  if (!cur->wrote) {
+    cur->leading_break = true;
+  } else if (cur->out_len < kOutSize) {
+    cur->out[cur->out_len++] = '\n';
+  }
+  cur->wrote = true;
+  cur->line_has_text = false;
+}
+
+void w_put(uint8_t c) {
+  if (cur->out_len + 3 > kOutSize) return;
+  if (c >= 0x20 && c < 0x7F) {
+    cur->out[cur->out_len++] = static_cast<char>(c);
+  } else {
+    cur->out_len += static_cast<size_t>(cp437_to_utf8(c, cur->out + cur->out_len));
+  }
+  cur->wrote = true;
+  cur->line_has_text = true;
+}
+
+void w_text(const char* s, size_t n) {
+  if (n == 0 || cur->out_len + 3 * n > kOutSize) return;
+  // Report text is nearly all ASCII, which UTF-8 keeps as it is.
+  char* d = cur->out + cur->out_len;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = static_cast<uint8_t>(s[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      *d++ = static_cast<char>(c);
+    } else {
+      d += cp437_to_utf8(c, d);
+    }
+  }
+  cur->out_len = static_cast<size_t>(d - cur->out);
+  cur->wrote = true;
+  cur->line_has_text = true;
+}
+
+const TEXT_SINK worker_sink = {w_break, w_put, w_text};
+
+void format_batch(BATCH* b) {
+  cur = b;
+  b->out_len = 0;
+  b->leading_break = b->wrote = b->line_has_text = false;
+  // Carry on the run of table headings from the report before the batch.
+  char scratch[kOutbufSize];
+  print_msg_table_header(b->prev_code, scratch, 0);
+  int16_t nprint = b->nprintchar;
+  ROWAPKT p;
+  char text[kOutbufSize];
+  for (int i = 0; i < b->nevents; ++i) {
+    const EVENT& e = b->events[i];
+    if (e.is_packet) {
+      p.code = e.code;
+      p.len = e.len;
+      p.status = PS_COMPLETE;
+      std::memcpy(p.buf, b->arena + e.offset, static_cast<size_t>(e.len));
+      text[0] = '\0';
+      rpt_packet(&p, text, text + sizeof text);
+      panel_text(text, &worker_sink);
+      nprint = 0;
+    } else {
+      for (int k = 0; k < e.len; ++k) raw_text(b->arena[e.offset + k], &nprint, &worker_sink);
+    }
+  }
+}
+
+void worker_main() {
+  for (;;) {
+    BATCH* b = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      work_cv.wait(lock, [&] {
+        if (stopping) return true;
+        for (BATCH& s : slots) {
+          if (s.state == READY) return true;
+        }
+        return false;
+      });
+      for (BATCH& s : slots) {
+        if (s.state == READY && (!b || s.seq < b->seq)) b = &s;
+      }
+      if (!b) return;
+      b->state = WORKING;
+    }
+    format_batch(b);
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      b->state = DONE;
+    }
+    done_cv.notify_all();
+  }
+}
+
+void write_batch(BATCH* b) {
+  // A break held back at the start of a batch is a real one once anything
+  // has been written before it.
+  if (b->leading_break && global_started) write_out("\n", 1);
+  if (b->out_len) write_out(b->out, b->out_len);
+  if (b->wrote) {
+    global_started = true;
+    global_line_has_text = b->line_has_text;
+  }
+}
+
+// Writes out finished batches in order; with `all`, waits for every batch.
+void drain(bool all) {
+  for (;;) {
+    BATCH* b = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      auto next_done = [&]() -> BATCH* {
+        for (BATCH& s : slots) {
+          if (s.state == DONE && s.seq == next_write) return &s;
+        }
+        return nullptr;
+      };
+      auto pending = [&] {
+        for (BATCH& s : slots) {
+          if (s.state == READY || s.state == WORKING || s.state == DONE) return true;
+        }
+        return false;
+      };
+      if (all) {
+        done_cv.wait(lock, [&] { return next_done() || !pending(); });
+      }
+      b = next_done();
+      if (!b) return;
+    }
+    write_batch(b);
+    std::lock_guard<std::mutex> lock(mu);
+    b->state = FREE;
+    ++next_write;
+  }
+}
+
+void submit() {
+  if (!filling || filling->nevents == 0) return;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    filling->state = READY;
+  }
+  filling = nullptr;
+  work_cv.notify_one();
+  drain(false);
+}
+
+BATCH* take_free_slot() {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      for (BATCH& s : slots) {
+        if (s.state == FREE) {
+          s.state = FILLING;
+          return &s;
+        }
+      }
+    }
+    // Every slot is busy: wait for the next batch in order, and write it out.
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      done_cv.wait(lock, [] {
+        for (BATCH& s : slots) {
+          if (s.state == DONE && s.seq == next_write) return true;
+        }
+        return false;
+      });
+    }
+    drain(false);
+  }
+}
+
+// The batch that takes the next event, opened or renewed as room requires.
+BATCH* room_for(size_t bytes, size_t text) {
+  if (filling && (filling->nevents == kMaxEvents || filling->arena_len + bytes > kArenaSize ||
+                  filling->text_bound + text > kOutSize)) {
+    submit();
+  }
+  if (!filling) {
+    filling = take_free_slot();
+    filling->seq = next_seq++;
+    filling->prev_code = last_code;
+    filling->nprintchar = count;
+    filling->nevents = 0;
+    filling->arena_len = 0;
+    filling->text_bound = 0;
+  }
+  return filling;
+}
+
+void add_packet(const ROWAPKT* p) {
+  BATCH* b = room_for(static_cast<size_t>(p->len), kPacketTextBound);
+  EVENT& e = b->events[b->nevents++];
+  e = {true, p->code, p->len, static_cast<uint32_t>(b->arena_len)};
+  std::memcpy(b->arena + b->arena_len, p->buf, static_cast<size_t>(p->len));
+  b->arena_len += static_cast<size_t>(p->len);
+  b->text_bound += kPacketTextBound;
+  last_code = p->code;
+  count = 0;
+}
+
+void discard(uint8_t) {}
+void discard_break() {}
+void discard_text(const char*, size_t) {}
+// Follows the raw-line count on the framing thread, so every batch knows
+// where its raw text starts on the line.
+const TEXT_SINK count_only = {discard_break, discard, discard_text};
+
+void add_raw(uint8_t byte) {
+  BATCH* b = room_for(1, kRawTextBound);
+  EVENT* last = b->nevents ? &b->events[b->nevents - 1] : nullptr;
+  if (!last || last->is_packet || last->len == INT16_MAX) {
+    last = &b->events[b->nevents++];
+    *last = {false, 0, 0, static_cast<uint32_t>(b->arena_len)};
+  }
+  b->arena[b->arena_len++] = byte;
+  ++last->len;
+  b->text_bound += kRawTextBound;
+  raw_text(byte, &count, &count_only);
+}
+
+}  // namespace
+
+void pdump_start(int n, void (*out)(const char*, size_t)) {
+  write_out = out;
+  stopping = false;
+  filling = nullptr;
+  next_seq = next_write = 0;
+  global_started = global_line_has_text = false;
+  last_code = 0;
+  for (BATCH& s : slots) s.state = FREE;
+  // The framing thread mostly waits for the text, so one worker a processor.
+  if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
+  nworkers = n < 1 ? 1 : n > kMaxWorkers ? kMaxWorkers : n;
+  for (int i = 0; i < nworkers; ++i) {
+    workers[i] = std::thread(worker_main);
+  }
+  pdump_new_stream();
+}
+
+void pdump_new_stream() {
+  // A batch never spans two streams, so the next one starts its raw text
+  // with the count cleared.
+  submit();
+  std::memset(&rpt, 0, sizeof rpt);
+  count = 0;
+}
+
+void pdump_feed(const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    rowa_input_proc(&rpt, bytes[i]);
+    if (rpt.status == PS_COMPLETE) {
+      add_packet(&rpt);
+      rpt.status = PS_OUTSIDE;
+    } else if (rpt.status == PS_OUTSIDE) {
+      add_raw(bytes[i]);
+    }
+  }
+}
+
+void pdump_flush() {
+  submit();
+  drain(true);
+}
+
+void pdump_finish() {
+  pdump_flush();
+  if (global_line_has_text) write_out("\n", 1);
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    stopping = true;
+  }
+  work_cv.notify_all();
+  for (int i = 0; i < nworkers; ++i) workers[i].join();
+}

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "display/rowa_rpt.h"
+#include "platform/cp437.h"
+#include "protocol/format.h"
+#include "tools/decode_text.h"
+#include "tools/parallel_dump.h"
+
+namespace {
+
+std::string collected;
+void collect(const char* s, size_t n) { collected.append(s, n); }
+
+// The single-threaded decoder over several streams, as rowadump once was:
+// UTF-8, a held-back first break, a line feed after a last line with text.
+std::string reference(const std::vector<std::vector<uint8_t>>& streams) {
+  static std::string out;
+  static bool started, has_text;
+  out.clear();
+  started = has_text = false;
+  static const TEXT_SINK sink = {
+      [] {
+        if (started) out += '\n';
+        started = true;
+        has_text = false;
+      },
+      [](uint8_t c) {
+        out += cp437_utf8(c);
+        started = has_text = true;
+      },
+      [](const char* s, size_t n) {
+        for (size_t i = 0; i < n; ++i) out += cp437_utf8(static_cast<uint8_t>(s[i]));
+        started = has_text = true;
+      },
+  };
+  for (const auto& st : streams) {
+    decoder_reset();
+    for (uint8_t b : st) decoder_feed(b, &sink);
+  }
+  if (has_text) out += '\n';
+  return out;
+}
+
+size_t first_difference(const std::string& a, const std::string& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return i;
+}
+
+std::vector<uint8_t> wire;
+void frame(uint8_t code, const std::vector<uint8_t>& data) {
+  ROWAPKT p{};
+  p.code = code;
+  p.len = static_cast<int16_t>(data.size());
+  std::memcpy(p.buf, data.data(), data.size());
+  send_cmd(&p, [](int b) {
+    wire.push_back(static_cast<uint8_t>(b));
+    return 0;
+  });
+}
+
+// A stream with every kind of report at its proper and at wrong lengths,
+// long runs of table reports and of raw text, NMEA lines and garbage, so
+// batches break inside heading runs and inside raw lines.
+std::vector<uint8_t> rich_stream(unsigned seed) {
+  std::mt19937 rng(seed);
+  wire.clear();
+  const uint8_t ids[] = {0x3D, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C,
+                         0x4D, 0x4E, 0x4F, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x6D, 0x6E,
+                         0x6F, 0x70, 0x72, 0x74, 0x78, 0x7B, 0x82, 0x83, 0x84, 0x85, 0x8F, 0xBB, 0xBC};
+  const uint8_t subcodes[] = {0x03, 0x15, 0x17, 0x18, 0x19, 0x20, 0x23, 0x24, 0x25, 0x26, 0x27, 0x40, 0x99};
+  for (int round = 0; round < 40; ++round) {
+    for (uint8_t id : ids) {
+      std::vector<uint8_t> d(rng() % 80);
+      for (auto& b : d) b = static_cast<uint8_t>(rng());
+      if (id == 0x8F && !d.empty()) d[0] = subcodes[rng() % sizeof subcodes];
+      frame(id, d);
+    }
+    for (int i = 0; i < 150; ++i) frame(0x5C, std::vector<uint8_t>(24, static_cast<uint8_t>(i)));
+    const std::string nmea = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n>prompt";
+    wire.insert(wire.end(), nmea.begin(), nmea.end());
+    for (int i = 0; i < 3000; ++i) wire.push_back(static_cast<uint8_t>(rng()));
+  }
+  wire.insert(wire.end(), 70000, 'x');  // one raw run longer than a batch holds
+  return wire;
+}
+
+TEST(ParallelDump, SameTextAsTheSingleThreadedDecoder) {
+  const std::vector<uint8_t> a = rich_stream(1), b = rich_stream(2);
+  char scratch[kOutbufSize];
+  // Both decoders start outside any run of table headings.
+  print_msg_table_header(0x01, scratch, 0);
+  const std::string expected = reference({a, b});
+  ASSERT_GT(expected.size(), 1000000u);
+  for (int workers : {1, 3, 8}) {
+    print_msg_table_header(0x01, scratch, 0);
+    collected.clear();
+    pdump_start(workers, collect);
+    pdump_new_stream();
+    pdump_feed(a.data(), a.size());
+    pdump_new_stream();
+    pdump_feed(b.data(), b.size());
+    pdump_finish();
+    const size_t at = first_difference(collected, expected);
+    EXPECT_EQ(collected.size(), expected.size()) << workers << " workers";
+    EXPECT_EQ(at, expected.size()) << workers << " workers; differs at: " << collected.substr(at, 200)
+                                   << "\nexpected: " << expected.substr(at, 200);
+  }
+}
+
+TEST(ParallelDump, EmptyAndNoTextStreams) {
+  struct {
+    const char* name;
+    std::vector<uint8_t> in;
+    std::string out;
+  } cases[] = {
+      {"nothing", {}, ""},
+      {"only line ends", {'\r', '\n'}, ""},
+      {"0x4A of another length", {0x10, 0x4A, 1, 2, 0x10, 0x03}, ""},
+      {"a leading break is dropped", {'$', 'A'}, "$A\n"},
+      {"raw text ends with a line feed", {'a', 'b', '\r', '\n'}, "ab\n"},
+  };
+  for (const auto& c : cases) {
+    collected.clear();
+    pdump_start(2, collect);
+    pdump_feed(c.in.data(), c.in.size());
+    pdump_finish();
+    EXPECT_EQ(collected, c.out) << c.name;
+  }
+}
+
+}  // namespace
