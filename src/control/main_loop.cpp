@@ -64,6 +64,10 @@ static void reset_global_state() {
   pc_baud_rate = pc_data_bits = pc_parity = pc_stop_bits = 0;
   std::memset(&rpt, 0, sizeof rpt);
   device_loss_shown = false;
+  curr_win = 0;
+  auto_y = 0;
+  std::memset(w_info, 0, sizeof w_info);
+  std::memset(&t_info, 0, sizeof t_info);
 }
 
 static void present_now() {
@@ -164,6 +168,9 @@ int rowaterm_main(int argc, char** argv) {
     return 0;
   }
 
+  // Signals only raise a flag for the main flow, which then shuts down
+  // orderly; installed before the terminal goes raw so it is always given back.
+  interrupt_install();
   if (!frontend()) {
     char err[256];
     if (terminal_open(err, sizeof err) != 0) {
@@ -172,7 +179,6 @@ int rowaterm_main(int argc, char** argv) {
       return 1;
     }
   }
-  interrupt_install();
   initialize_screen();
   show_banner();
 

@@ -59,7 +59,11 @@ struct Script {
 
 void on_idle(void* ctx) {
   auto* s = static_cast<Script*>(ctx);
-  if (s->next >= s->steps.size()) return;
+  if (s->next >= s->steps.size()) {
+    // The script is done: from now on every key is Esc, and the session ends.
+    headless_on_idle(nullptr, nullptr);
+    return;
+  }
   const STEP& st = s->steps[s->next++];
   if (st.arm_reply >= 0) reply[st.arm_reply] = 1;
   if (!st.received.empty()) serial_receive(st.received.data(), static_cast<int>(st.received.size()));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -55,7 +56,7 @@ TEST(Framing, ReceiveCases) {
     if (c.completes == 0) continue;
     EXPECT_EQ(f.last.code, c.code) << c.name;
     ASSERT_EQ(f.last.len, static_cast<int16_t>(c.data.size())) << c.name;
-    EXPECT_EQ(0, std::memcmp(f.last.buf, c.data.data(), c.data.size())) << c.name;
+    EXPECT_EQ(std::vector<uint8_t>(f.last.buf, f.last.buf + f.last.len), c.data) << c.name;
   }
 }
 
@@ -156,7 +157,7 @@ TEST(Framing, SendCases) {
     ROWAPKT p{};
     p.code = c.code;
     p.len = static_cast<int16_t>(c.data.size());
-    std::memcpy(p.buf, c.data.data(), c.data.size());
+    std::copy(c.data.begin(), c.data.end(), p.buf);
     p.buf[p.len] = 0xEE;  // beyond len: never sent
     wire.clear();
     send_cmd(&p, capture);
