@@ -1,0 +1,160 @@
+// rowasim: the simulated GPS receiver on a pseudo-terminal, for running
+// rowaterm (or anything else that opens a serial device) without hardware.
+
+#include <getopt.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "sim/sim.h"
+#include "sim/sim_pty.h"
+
+namespace {
+
+constexpr long kCheckPeerNs = 200 * 1000000L;
+
+const char kUsage[] =
+    "Usage: rowasim [options]\n"
+    "Runs a simulated GPS receiver on a pseudo-terminal and prints the path to\n"
+    "open, e.g. with rowaterm -c1 --device=PATH. Ends on SIGINT or SIGTERM, or\n"
+    "when the other end has been closed and not reopened within the grace time.\n"
+    "\n"
+    "  --lat=DEG          antenna latitude, degrees north (default 46.948)\n"
+    "  --lon=DEG          antenna longitude, degrees east (default 7.4474)\n"
+    "  --alt=M            antenna height above the WGS-84 ellipsoid (default 603)\n"
+    "  --nmea             start with NMEA 0183 sentences instead of binary reports\n"
+    "  --garbage          put stray bytes between packets now and then\n"
+    "  --lose-etx         now and then drop the DLE ETX that closes a packet\n"
+    "  --delay=MS         carry out and answer every command MS milliseconds late\n"
+    "  --silent           carry out commands but never answer them\n"
+    "  --seed=N           seed of all random variation (same seed and clock, same bytes)\n"
+    "  --fixed-time=EPOCH start the receiver's clock at Unix time EPOCH\n"
+    "  --grace=MS         how long a closed other end may take to come back (default 5000)\n"
+    "  --help             show this text\n";
+
+bool parse_double(const char* s, double lo, double hi, double* out) {
+  char* end;
+  errno = 0;
+  const double v = std::strtod(s, &end);
+  if (end == s || *end || errno || !std::isfinite(v) || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+bool parse_unsigned(const char* s, unsigned long long hi, unsigned long long* out) {
+  char* end;
+  errno = 0;
+  if (*s == '-') return false;
+  const unsigned long long v = std::strtoull(s, &end, 10);
+  if (end == s || *end || errno || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+const char* option_name(const option* table, int val) {
+  for (const option* o = table; o->name; ++o)
+    if (o->val == val) return o->name;
+  return "";
+}
+
+int bad_value(const char* option, const char* value) {
+  std::fprintf(stderr, "rowasim: bad value for --%s: '%s'\nTry 'rowasim --help'.\n", option, value);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SIM_OPTIONS opt;
+  sim_default_options(&opt);
+  static const option kLong[] = {
+      {"lat", required_argument, nullptr, 'a'},   {"lon", required_argument, nullptr, 'o'},
+      {"alt", required_argument, nullptr, 'h'},   {"nmea", no_argument, nullptr, 'n'},
+      {"garbage", no_argument, nullptr, 'g'},     {"lose-etx", no_argument, nullptr, 'e'},
+      {"delay", required_argument, nullptr, 'd'}, {"silent", no_argument, nullptr, 's'},
+      {"seed", required_argument, nullptr, 'r'},  {"fixed-time", required_argument, nullptr, 't'},
+      {"grace", required_argument, nullptr, 'w'}, {"help", no_argument, nullptr, 'H'},
+      {nullptr, 0, nullptr, 0},
+  };
+  int c;
+  unsigned long long u;
+  while ((c = getopt_long(argc, argv, "", kLong, nullptr)) != -1) {
+    const char* name = option_name(kLong, c);
+    switch (c) {
+      case 'a':
+        if (!parse_double(optarg, -90.0, 90.0, &opt.lat_deg)) return bad_value(name, optarg);
+        break;
+      case 'o':
+        if (!parse_double(optarg, -180.0, 180.0, &opt.lon_deg)) return bad_value(name, optarg);
+        break;
+      case 'h':
+        if (!parse_double(optarg, -1000.0, 100000.0, &opt.alt_m)) return bad_value(name, optarg);
+        break;
+      case 'n':
+        opt.nmea = true;
+        break;
+      case 'g':
+        opt.garbage = true;
+        break;
+      case 'e':
+        opt.lose_etx = true;
+        break;
+      case 'd':
+        if (!parse_unsigned(optarg, 600000, &u)) return bad_value(name, optarg);
+        opt.delay_ms = static_cast<uint32_t>(u);
+        break;
+      case 's':
+        opt.silent = true;
+        break;
+      case 'r':
+        if (!parse_unsigned(optarg, 0xFFFFFFFFull, &u)) return bad_value(name, optarg);
+        opt.seed = static_cast<uint32_t>(u);
+        break;
+      case 't':
+        if (!parse_unsigned(optarg, 4102444800ull, &u) || u < 315964800ull) return bad_value(name, optarg);
+        opt.fixed_time = static_cast<int64_t>(u);
+        break;
+      case 'w':
+        if (!parse_unsigned(optarg, 3600000, &u)) return bad_value(name, optarg);
+        opt.grace_ms = static_cast<uint32_t>(u);
+        break;
+      case 'H':
+        std::fputs(kUsage, stdout);
+        return 0;
+      default:
+        std::fputs("Try 'rowasim --help'.\n", stderr);
+        return 2;
+    }
+  }
+  if (optind < argc) {
+    std::fprintf(stderr, "rowasim: unexpected argument '%s'\nTry 'rowasim --help'.\n", argv[optind]);
+    return 2;
+  }
+
+  // The signals are taken synchronously below; blocking them before the
+  // receiver's thread starts keeps that thread from ever receiving them.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+
+  char path[128], err[256];
+  if (sim_start_pty(&opt, path, sizeof path, err, sizeof err) != 0) {
+    std::fprintf(stderr, "rowasim: %s\n", err);
+    return 1;
+  }
+  std::printf("rowasim: receiver on %s\n", path);
+  std::fflush(stdout);
+
+  const timespec check = {0, kCheckPeerNs};
+  while (!sim_pty_peer_gone())
+    if (sigtimedwait(&ending, nullptr, &check) > 0) break;
+  sim_stop();
+  return 0;
+}
