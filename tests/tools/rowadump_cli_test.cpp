@@ -1,0 +1,76 @@
+// rowadump as a program: files, standard input, errors and exit status.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const std::string kRowadump = std::string(ROWA_BUILD_DIR) + "/rowadump";
+
+struct RUN {
+  std::string out;
+  int status;
+};
+
+RUN run(const std::string& args) {
+  RUN r{"", -1};
+  FILE* p = popen((kRowadump + " " + args).c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::string write_file(const std::string& name, const std::string& bytes) {
+  const std::string path = testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// Report 0x44 (no formatter) with data 01 10, the 0x10 stuffed on the wire.
+const std::string kPacket = std::string("\x10\x44\x01\x10\x10\x10\x03", 7);
+const std::string kPacketText = "ROWA report packet ID 44h, length 2: translation not supported\n 01 10";
+
+TEST(RowadumpCli, DecodesFilesAndStandardInput) {
+  const std::string f = write_file("a.row", kPacket + "AB\x01\xF8");
+  RUN r = run(f);
+  EXPECT_EQ(r.status, 0);
+  // Raw text goes on after the dump; control bytes and code page 437
+  // characters come out as their UTF-8 glyphs.
+  EXPECT_EQ(r.out, kPacketText + "ABA\u00B0\n");
+
+  r = run("- < " + f);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kPacketText + "ABA\u00B0\n");
+
+  r = run("< " + f);
+  EXPECT_EQ(r.out, kPacketText + "ABA\u00B0\n");
+}
+
+TEST(RowadumpCli, AnUnreadableFileIsReportedAndTheOthersDecoded) {
+  const std::string f = write_file("b.row", kPacket);
+  const std::string missing = testing::TempDir() + "no-such-file.row";
+  RUN r = run(missing + " " + f + " 2>&1");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "rowadump: cannot open '" + missing + "': No such file or directory\n" + kPacketText + "\n");
+
+  r = run(testing::TempDir() + " 2>&1");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("Is a directory"), std::string::npos) << r.out;
+}
+
+TEST(RowadumpCli, Help) {
+  const RUN r = run("--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: rowadump [FILE...]", 0), 0u) << r.out;
+}
+
+}  // namespace
