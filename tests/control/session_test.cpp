@@ -10,8 +10,8 @@
 #include "control/rowaterm.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
-#include "protocol/format.h"
 #include "serial/loopback.h"
+#include "wire_bytes.h"
 
 namespace {
 
@@ -29,19 +29,6 @@ Screen capture_screen() {
   return s;
 }
 
-std::vector<uint8_t> framed(uint8_t code, std::vector<uint8_t> data) {
-  static std::vector<uint8_t> wire;
-  ROWAPKT p{};
-  p.code = code;
-  p.len = static_cast<int16_t>(data.size());
-  std::memcpy(p.buf, data.data(), data.size());
-  wire.clear();
-  send_cmd(&p, [](int b) {
-    wire.push_back(static_cast<uint8_t>(b));
-    return 0;
-  });
-  return wire;
-}
 
 // One thing the line or the user does while the program waits.
 struct STEP {

@@ -9,27 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "protocol/format.h"
 #include "serial/pty_pair.h"
 #include "tmux_session.h"
+#include "wire_bytes.h"
 
 namespace {
 
 const std::string kRowaterm = std::string(ROWA_BUILD_DIR) + "/rowaterm";
 
-std::vector<uint8_t> framed(uint8_t code, std::vector<uint8_t> data) {
-  static std::vector<uint8_t> wire;
-  ROWAPKT p{};
-  p.code = code;
-  p.len = static_cast<int16_t>(data.size());
-  std::memcpy(p.buf, data.data(), data.size());
-  wire.clear();
-  send_cmd(&p, [](int b) {
-    wire.push_back(static_cast<uint8_t>(b));
-    return 0;
-  });
-  return wire;
-}
 
 class Terminal : public ::testing::Test {
  protected:

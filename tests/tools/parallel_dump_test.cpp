@@ -7,9 +7,9 @@
 
 #include "display/rowa_rpt.h"
 #include "platform/cp437.h"
-#include "protocol/format.h"
 #include "tools/decode_text.h"
 #include "tools/parallel_dump.h"
+#include "wire_bytes.h"
 
 namespace {
 
@@ -52,24 +52,17 @@ size_t first_difference(const std::string& a, const std::string& b) {
   return i;
 }
 
-std::vector<uint8_t> wire;
-void frame(uint8_t code, const std::vector<uint8_t>& data) {
-  ROWAPKT p{};
-  p.code = code;
-  p.len = static_cast<int16_t>(data.size());
-  std::memcpy(p.buf, data.data(), data.size());
-  send_cmd(&p, [](int b) {
-    wire.push_back(static_cast<uint8_t>(b));
-    return 0;
-  });
-}
 
 // A stream with every kind of report at its proper and at wrong lengths,
 // long runs of table reports and of raw text, NMEA lines and garbage, so
 // batches break inside heading runs and inside raw lines.
 std::vector<uint8_t> rich_stream(unsigned seed) {
   std::mt19937 rng(seed);
-  wire.clear();
+  std::vector<uint8_t> wire;
+  auto frame = [&](uint8_t code, const std::vector<uint8_t>& data) {
+    const std::vector<uint8_t> w = framed(code, data);
+    wire.insert(wire.end(), w.begin(), w.end());
+  };
   const uint8_t ids[] = {0x3D, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C,
                          0x4D, 0x4E, 0x4F, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x6D, 0x6E,
                          0x6F, 0x70, 0x72, 0x74, 0x78, 0x7B, 0x82, 0x83, 0x84, 0x85, 0x8F, 0xBB, 0xBC};
