@@ -2,6 +2,7 @@
 // Test helper: the bytes a packet makes on the line, through the real
 // transmit framer (so data bytes 0x10 come out stuffed).
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,7 +13,7 @@ inline std::vector<uint8_t> framed(uint8_t code, const std::vector<uint8_t>& dat
   ROWAPKT p{};
   p.code = code;
   p.len = static_cast<int16_t>(data.size());
-  std::memcpy(p.buf, data.data(), data.size());
+  std::copy(data.begin(), data.end(), p.buf);
   wire.clear();
   send_cmd(&p, [](int b) {
     wire.push_back(static_cast<uint8_t>(b));

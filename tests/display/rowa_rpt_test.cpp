@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ ROWAPKT packet(uint8_t code, std::vector<uint8_t> data) {
   ROWAPKT p{};
   p.code = code;
   p.len = static_cast<int16_t>(data.size());
-  std::memcpy(p.buf, data.data(), data.size());
+  std::copy(data.begin(), data.end(), p.buf);
   p.status = PS_COMPLETE;
   return p;
 }
