@@ -487,13 +487,14 @@ void on_config(const ROWAPKT* c) {
 void on_port(const ROWAPKT* c) {
   if ((c->len != 1 && c->len != kPortCfgLen) || c->buf[0] >= kNumPorts) return;
   const uint8_t port = c->buf[0];
-  // A set is answered in the protocols the port spoke when it came, so that
-  // the operator sees the answer before the port changes over.
-  const uint8_t protocols = rcvr.set.port[0][kPortProtocolsOut];
+  // A set that moves port 1 between protocols is answered in binary if the
+  // port spoke it before or speaks it after, so that the operator sees the
+  // answer to the switch either way.
+  const uint8_t before = rcvr.set.port[0][kPortProtocolsOut];
   if (c->len == kPortCfgLen) std::memcpy(rcvr.set.port[port], c->buf, kPortCfgLen);
   ROWAPKT p;
   make_0xBC(&rcvr, port, &p);
-  send_report_in(&p, protocols);
+  send_report_in(&p, static_cast<uint8_t>(before | rcvr.set.port[0][kPortProtocolsOut]));
 }
 
 void on_datum(const ROWAPKT* c) {
