@@ -4,13 +4,30 @@
 
 #include "console/rowa_utl.h"
 #include "serial/serial.h"
+#include "sim/sim_pty.h"
 
 static const char long_help[] =
     "\nLong options:"
     "\n  --device=PATH   serial device of the port (default: -c1 /dev/ttyS0, -c2 /dev/ttyS1);"
     "\n                  without -c it stands for -c1, e.g. rowaterm --device=/dev/ttyUSB0"
+    "\n  --simulate      use the built-in simulated receiver as port 1"
     "\n  --help          show this text"
     "\n  --version       show the version\n";
+
+// Starts the simulated receiver on a pseudo-terminal and makes its other end
+// the device of the port.
+static int start_simulation() {
+  static char path[kDevicePathSize];
+  char err[256];
+  SIM_OPTIONS opt;
+  sim_default_options(&opt);
+  if (sim_start_pty(&opt, path, sizeof path, err, sizeof err) != 0) {
+    fprintf(stderr, "rowaterm: cannot start the simulated receiver: %s\n", err);
+    return 1;
+  }
+  serial_set_device(path);
+  return -1;
+}
 
 static bool has_port_option(int argc, char* const* argv) {
   for (int i = 1; i < argc; ++i) {
@@ -42,6 +59,11 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
     if (std::strcmp(name, "version") == 0) {
       printf("rowaterm %s\n", kVersion);
       return 0;
+    }
+    if (std::strcmp(name, "simulate") == 0) {
+      if (const int status = start_simulation(); status >= 0) return status;
+      names_device = true;
+      continue;
     }
     const char* path = nullptr;
     if (std::strncmp(name, "device=", 7) == 0) {
