@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -154,6 +155,13 @@ int sim_start_pty(const SIM_OPTIONS* opt, char* path, size_t pathlen, char* err,
   std::snprintf(path, pathlen, "%s", slave);
   server = std::thread(serve);
   running = true;
+  // Whatever way the process ends, the server thread is stopped first: a
+  // thread still running at exit would abort the program.
+  static bool stop_at_exit = false;
+  if (!stop_at_exit) {
+    stop_at_exit = true;
+    std::atexit(sim_stop);
+  }
   return 0;
 }
 
