@@ -71,6 +71,16 @@ TEST_F(Terminal, ADeviceThatGoesAwayIsReportedOnce) {
   EXPECT_EQ(t.exit_status(), 0);
 }
 
+TEST(TerminalSimulate, ShowsDecodedReportsOfTheBuiltInReceiver) {
+  TmuxSession t(kRowaterm + " --simulate");
+  ASSERT_TRUE(t.wait_for("ROWATERM 1.50")) << t.screen();
+  EXPECT_TRUE(t.wait_for("GPS time: ")) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("Press ESC to exit program")) << t.screen();
+  t.keys("Escape");
+  EXPECT_EQ(t.exit_status(), 0);
+}
+
 TEST(TerminalErrors, ADeviceThatIsNoSerialPortIsReportedWithStatus1) {
   const std::string cmd = kRowaterm + " -c1 --device=/dev/null </dev/null 2>&1";
   // /dev/null is no serial device, so the set-up error comes first.
