@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "display/angles.h"
 #include "display/formatter.h"
 #include "display/rowa_rpt.h"
 #include "protocol/parser.h"
@@ -17,9 +18,6 @@ namespace {
 // The single-precision report keeps its angles in floats, so it converts
 // with 180/pi rounded to single precision and keeps a float product.
 constexpr float kRadToDegSingle = 57.29578f;
-// The receiver's pi to 13 decimals, the value its angle scales are built on.
-constexpr double kPi = 3.1415926535898;
-constexpr double kRadToDeg = 180 / kPi;
 // Angle scale of the compact superpacket: pi per 2^31 counts.
 constexpr double kSemicircleScale = kPi / 2147483648.0;
 // Entries of the satellite list of 0x8F-20 that the unpacker fills.
@@ -185,8 +183,8 @@ void rpt_double_lla_position(const ROWAPKT* rpt) {
     parsed = 2;
     return;
   }
-  lat = lat * kRadToDeg;
-  lon = lon * kRadToDeg;
+  lat = lat * kDegPerRad;
+  lon = lon * kDegPerRad;
   const DEG_MIN la = deg_min(lat, 'N', 'S');
   const DEG_MIN lo = deg_min(lon, 'E', 'W');
   rpt_printf("\nDLLA: %2d:%08.5f %c; %3d:%08.5f %c; %10.2f %12.2f%s", la.deg, la.min, la.hemisphere, lo.deg, lo.min,
@@ -233,8 +231,8 @@ void rpt_8F20(const ROWAPKT* rpt) {
     parsed = 2;
     return;
   }
-  const double latdeg = std::fabs(lat) * kRadToDeg;
-  const double londeg = std::fabs(lon) * kRadToDeg;
+  const double latdeg = std::fabs(lat) * kDegPerRad;
+  const double londeg = std::fabs(lon) * kDegPerRad;
 
   // The UTC offset is not unpacked: it is the signed byte at offset 29.
   const int utc_offset = static_cast<int8_t>(rpt->buf[29]);
@@ -279,10 +277,10 @@ void rpt_8F23(const ROWAPKT* rpt) {
   rpt_printf("\nGPS Time (UTC+%d): %3s:%02d:%02d:%06.3f     Week: %d     FixType: %s%s%s", UTC_Offset, c.day,
              c.hours, c.minutes, c.seconds, week, fix.diff, fix.dim, fix.filtered);
 
-  const double latDegrees = std::fabs(lat * kSemicircleScale) * kRadToDeg;
+  const double latDegrees = std::fabs(lat * kSemicircleScale) * kDegPerRad;
   double lonTemp = lon * kSemicircleScale;
   if (lonTemp > kPi) lonTemp = lonTemp - 6.2831853071796;
-  const double lonDegrees = std::fabs(lonTemp) * kRadToDeg;
+  const double lonDegrees = std::fabs(lonTemp) * kDegPerRad;
   const double altFlt = alt * 0.001;
   rpt_printf("\n   Pos (WGS-84)  : %4d:%09.6f %c %5d:%09.6f %c %10.2f m HAE ", whole(latDegrees),
              std::fmod(latDegrees, 1.0) * 60.0, lat < 0 ? 'S' : 'N', whole(lonDegrees),
