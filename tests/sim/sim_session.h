@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "protocol/format.h"
 #include "protocol/parser.h"
 #include "sim/sim.h"
+#include "wire_bytes.h"
 
 // 2025-01-01 00:00:00 UTC: a Wednesday, so the GPS time of week starts at
 // 3 days plus the 18 leap seconds.
@@ -37,14 +37,7 @@ inline std::vector<int> keys_of(const std::vector<ROWAPKT>& ps) {
 
 // The wire bytes of `cmd` as the PC sends them.
 inline std::vector<uint8_t> wire_of(const ROWAPKT& cmd) {
-  static std::vector<uint8_t>* sink;
-  std::vector<uint8_t> out;
-  sink = &out;
-  send_cmd(&cmd, [](int b) {
-    sink->push_back(static_cast<uint8_t>(b));
-    return b;
-  });
-  return out;
+  return framed(cmd.code, std::vector<uint8_t>(cmd.buf, cmd.buf + cmd.len));
 }
 
 // Returns the result of the PC's unpacker for `p` (0 accepted, 1 refused), or

@@ -1,0 +1,223 @@
+// rowaterm against rowasim in a real terminal: the whole way from the
+// simulated receiver over a pseudo-terminal, the serial driver and the
+// decoder to the screen, and the three ways out of the program.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "protocol/parser.h"
+#include "sim/sim.h"
+#include "tmux_session.h"
+
+namespace {
+
+const std::string kRowasim = std::string(ROWA_BUILD_DIR) + "/rowasim";
+const std::string kRowaterm = std::string(ROWA_BUILD_DIR) + "/rowaterm";
+const std::string kAnnounce = "rowasim: receiver on ";
+constexpr int64_t kFixedTime = 1735689600;  // 2025-01-01 00:00:00 UTC
+
+// rowasim running with `args`, and rowaterm in a terminal opening its port.
+class Session {
+ public:
+  explicit Session(const std::vector<std::string>& args, const std::string& after = "")
+      : sim_(with_program(args)) {
+    const std::string line = sim_.first_line();
+    if (line.rfind(kAnnounce, 0) == 0) device_ = line.substr(kAnnounce.size());
+    term_ = std::make_unique<TmuxSession>(rowaterm_command() + after);
+  }
+
+  bool ready() const { return !device_.empty(); }
+  TmuxSession& term() { return *term_; }
+  std::string rowaterm_command() const { return kRowaterm + " -c1 --device=" + device_; }
+
+ private:
+  static std::vector<std::string> with_program(std::vector<std::string> args) {
+    args.insert(args.begin(), kRowasim);
+    return args;
+  }
+
+  ChildProcess sim_;
+  std::string device_;
+  std::unique_ptr<TmuxSession> term_;
+};
+
+std::vector<std::string> rows(const std::string& screen) {
+  std::vector<std::string> out;
+  std::istringstream in(screen);
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+bool has_row(const std::string& screen, const std::string& row) {
+  for (const std::string& r : rows(screen))
+    if (r == row) return true;
+  return false;
+}
+
+// The receiver's output over its first `seconds`, from the core itself with
+// the options rowasim is given; the same seed and clock give the same bytes.
+std::vector<uint8_t> expected_stream(SIM_OPTIONS o, int seconds) {
+  o.fixed_time = kFixedTime;
+  sim_init(&o, kFixedTime * 1000);
+  std::vector<uint8_t> out;
+  for (int t = 0; t <= seconds; ++t) {
+    sim_advance(t * 1000u);
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = sim_to_pc(buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + n);
+  }
+  return out;
+}
+
+TEST(Terminal, BannerThenDecodedReportsOfTheSimulatedReceiver) {
+  // 46 deg 54.25' N, 7 deg 24.75' E: minutes far from a rounding edge.
+  Session s({"--lat=46.9041667", "--lon=7.4125", "--seed=1"});
+  ASSERT_TRUE(s.ready());
+  TmuxSession& t = s.term();
+  ASSERT_TRUE(t.wait_for("ROWATERM 1.50 ( for Corvel KX ), ROWA Receiver Control Interface Software")) << t.screen();
+  EXPECT_TRUE(t.wait_for("Press '?' to access the Keystroke Command List")) << t.screen();
+  ASSERT_TRUE(t.wait_for("SLLA:   46: 54.2")) << t.screen();
+  EXPECT_TRUE(t.wait_for("N    7:24.7")) << t.screen();
+  EXPECT_TRUE(t.wait_for("Vel ENU:")) << t.screen();
+  EXPECT_TRUE(t.wait_for("GPS time: ")) << t.screen();
+  EXPECT_EQ(t.screen().find("translation not supported"), std::string::npos) << t.screen();
+}
+
+TEST(Terminal, NmeaSentencesAreEchoedLineByLine) {
+  Session s({"--nmea", "--seed=2", "--fixed-time=" + std::to_string(kFixedTime)});
+  ASSERT_TRUE(s.ready());
+  TmuxSession& t = s.term();
+  ASSERT_TRUE(t.wait_for("$GPGGA,")) << t.screen();
+
+  SIM_OPTIONS o;
+  sim_default_options(&o);
+  o.nmea = true;
+  o.seed = 2;
+  const std::vector<uint8_t> stream = expected_stream(o, 120);
+  std::vector<std::string> whole;  // sentences short enough to stay on one row
+  std::string text(stream.begin(), stream.end());
+  for (size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2)
+    if (end - pos <= 75 && (text.compare(pos, 6, "$GPGGA") == 0 || text.compare(pos, 6, "$GPRMC") == 0))
+      whole.push_back(text.substr(pos, end - pos));
+  ASSERT_GT(whole.size(), 100u);
+  const bool seen = TmuxSession::poll(15.0, [&] {
+    const std::string screen = t.screen();
+    int n = 0;
+    for (const std::string& w : whole) n += has_row(screen, w);
+    return n >= 2;
+  });
+  EXPECT_TRUE(seen) << "no two sentences of the receiver shown whole on their own rows\n" << t.screen();
+}
+
+struct GARBAGE_RUN {
+  std::string text;
+  uint8_t next;  // id of the packet that follows
+};
+
+TEST(Terminal, GarbageIsEchoedAndThePacketAfterItStillDecoded) {
+  Session s({"--garbage", "--seed=11", "--fixed-time=" + std::to_string(kFixedTime)});
+  ASSERT_TRUE(s.ready());
+  TmuxSession& t = s.term();
+  ASSERT_TRUE(t.wait_for("ROWATERM 1.50")) << t.screen();
+
+  SIM_OPTIONS o;
+  sim_default_options(&o);
+  o.garbage = true;
+  o.seed = 11;
+  std::vector<GARBAGE_RUN> runs;
+  ROWAPKT rx{};
+  std::string run;
+  for (uint8_t b : expected_stream(o, 120)) {
+    rowa_input_proc(&rx, b);
+    if (rx.status == PS_OUTSIDE) run += static_cast<char>(b);
+    if (rx.status == PS_COMPLETE) {
+      if (run.size() >= 6) runs.push_back({run, rx.code});
+      run.clear();
+    }
+  }
+  ASSERT_GT(runs.size(), 20u);
+  const struct {
+    uint8_t code;
+    const char* label;
+  } labels[] = {{0x4A, "SLLA:"}, {0x56, "Vel ENU:"}, {0x41, "GPS time:"}, {0x6D, "Mode:"}, {0x46, "Rcvr status"}};
+
+  // On the screen a run follows the text of the report before it (it may
+  // wrap onto the next row), and the next report starts on a row of its own.
+  const bool seen = TmuxSession::poll(20.0, [&] {
+    std::string flat;
+    for (const std::string& r : rows(t.screen())) flat += r;
+    for (const GARBAGE_RUN& g : runs) {
+      const size_t at = flat.find(g.text);
+      if (at == std::string::npos) continue;
+      const size_t next = flat.find_first_not_of(' ', at + g.text.size());
+      for (const auto& l : labels)
+        if (l.code == g.next && next != std::string::npos && flat.compare(next, std::strlen(l.label), l.label) == 0)
+          return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(seen) << "no garbage run followed by the decoded report after it\n" << t.screen();
+}
+
+// How a session ends: keys typed or a signal sent, and the exit status.
+struct ENDING {
+  const char* name;
+  std::vector<const char*> keys;
+  int signal;
+  int status;
+};
+
+TEST(Terminal, EveryWayOutGivesTheTerminalBack) {
+  const ENDING cases[] = {
+      {"Esc Esc", {"Escape", "Escape"}, 0, 0},
+      {"Ctrl-C", {"C-c"}, 0, 2},
+      {"SIGTERM", {}, SIGTERM, SIGTERM},
+  };
+  for (const ENDING& c : cases) {
+    const std::string modes = "/tmp/rowa-e2e-stty-" + std::to_string(getpid());
+    std::remove(modes.c_str());
+    // After rowaterm the shell records the terminal's modes, then hands on
+    // rowaterm's status.
+    Session s({"--seed=3"}, "; st=$?; stty -a > " + modes + "; (exit $st)");
+    ASSERT_TRUE(s.ready()) << c.name;
+    TmuxSession& t = s.term();
+    ASSERT_TRUE(t.wait_for("SLLA:")) << c.name << "\n" << t.screen();
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      t.keys(c.keys[i]);
+      if (i + 1 < c.keys.size()) {
+        ASSERT_TRUE(t.wait_for("Press ESC to exit program")) << c.name << "\n" << t.screen();
+      }
+    }
+    if (c.signal) {
+      // Anchored, so that neither the shell around rowaterm nor the one that
+      // runs the search matches.
+      const int pid = TmuxSession::pid_of("^" + s.rowaterm_command() + "$");
+      ASSERT_GT(pid, 0) << c.name;
+      kill(pid, c.signal);
+    }
+    EXPECT_EQ(t.exit_status(), c.status) << c.name;
+    EXPECT_EQ(t.screen().find_first_not_of(" \n"), std::string::npos) << c.name << ": screen not cleared\n"
+                                                                      << t.screen();
+    std::ifstream f(modes);
+    const std::string stty((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stty.find(" icanon"), std::string::npos) << c.name << "\n" << stty;
+    EXPECT_EQ(stty.find("-icanon"), std::string::npos) << c.name << "\n" << stty;
+    EXPECT_EQ(stty.find("-echo "), std::string::npos) << c.name << "\n" << stty;
+    std::remove(modes.c_str());
+  }
+}
+
+}  // namespace
