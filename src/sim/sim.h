@@ -17,9 +17,9 @@ struct SIM_OPTIONS {
   bool lose_etx;        // now and then a packet without its closing DLE ETX
   uint32_t delay_ms;    // every command is carried out and answered this much later
   bool silent;          // commands are carried out but never answered
-  uint32_t seed;        // seed of all random variation; 0 lets the front door pick one
-  int64_t fixed_time;   // Unix seconds at start for a fixed clock; 0 uses the host clock
-  uint32_t grace_ms;    // pseudo-terminal: how long a closed other end may take to come back
+  uint32_t seed;        // seed of all random variation; the front door replaces 0 by one of its own
+  int64_t fixed_time;   // front door: Unix seconds to start the clock at; 0 starts it at the host's time
+  uint32_t grace_ms;    // front door: how long a closed other end may take to come back
 };
 
 // Fills `opt` with the defaults: a fixed position on land, no faults, the
