@@ -188,7 +188,7 @@ TEST(Report6F01, RefusedPacketsStoreAtMostTheLength) {
   struct Case {
     const char* name;
     int16_t len;
-    uint8_t length_lo;  // low byte of the length field, high byte 0
+    uint16_t length;  // the 16-bit length field
     uint8_t numsvs;
     bool length_stored;
   };
@@ -196,6 +196,7 @@ TEST(Report6F01, RefusedPacketsStoreAtMostTheLength) {
       {"too short for the length field", 3, 2, 2, false},
       {"no data at all", 0, 0xFF, 2, false},
       {"length field disagrees with the data length", 78, 80, 2, true},
+      {"length field high byte set", 78, 0x014D, 2, true},
       {"too short for header and trailer", 23, 22, 0, true},
       {"blocks run into the trailer", 76, 75, 2, true},
       {"nine blocks cannot fit the record", 256, 255, 9, true},
@@ -203,15 +204,15 @@ TEST(Report6F01, RefusedPacketsStoreAtMostTheLength) {
   };
   for (const Case& c : cases) {
     ROWAPKT p = carrier_phase_two_blocks();
-    p.buf[2] = 0;
-    p.buf[3] = c.length_lo;
+    p.buf[2] = static_cast<uint8_t>(c.length >> 8);
+    p.buf[3] = static_cast<uint8_t>(c.length);
     p.buf[20] = c.numsvs;
     p.len = c.len;
     cph1_msg_struct cph, before;
     std::memset(&before, 0xCC, sizeof before);
     EXPECT_EQ(1, unpack_cph1(p, &cph)) << c.name;
     if (c.length_stored) {
-      EXPECT_EQ(cph.length, c.length_lo) << c.name;
+      EXPECT_EQ(cph.length, c.length) << c.name;
       before.length = cph.length;
     }
     EXPECT_EQ(0, std::memcmp(&before, &cph, sizeof cph)) << c.name << ": more than the length was stored";
