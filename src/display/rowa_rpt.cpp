@@ -126,8 +126,10 @@ void rpt_packet(const ROWAPKT* rpt, char* obuf, const char* obuf_end) {
   parsed = 0;
   if (pbuf < pbuf_end) *pbuf = '\0';
   // The heading is written before the formatter, so it also stands above a
-  // bad-length notice.
-  pbuf += print_msg_table_header(rpt->code, pbuf, 0);
+  // bad-length notice. It is made aside and appended like any other text,
+  // so a write position near the end of the buffer cuts it there.
+  char heading[256];
+  if (print_msg_table_header(rpt->code, heading, 0) > 0) rpt_printf("%s", heading);
 
   // Two reports share id 0x4A and are told apart by their length; any other
   // length of 0x4A shows nothing at all.

@@ -66,8 +66,8 @@ TEST_F(Dispatcher, LargestPacketFitsTheBuffer) {
   EXPECT_EQ(text,
             "\nTracking Info"
             "\n   SV  C S Acq Eph   SNR     Time of Meas       Elev  Azim   Old Msec BadD DCol"
-            "\nROWA report packet ID 5Ch, length 256: " +
-                std::string(rpt_parsed() == 2 ? "Bad length" : "translation not supported") + dump_of(256));
+            "\nROWA report packet ID 5Ch, length 256: Bad length" + dump_of(256));
+  EXPECT_EQ(rpt_parsed(), 2);
 }
 
 TEST_F(Dispatcher, SuperpacketUnknownSubcode) {
@@ -115,6 +115,16 @@ TEST_F(Dispatcher, TextIsCutAtTheEndOfTheBuffer) {
   rpt_packet(&p, small, small + sizeof small);
   EXPECT_EQ(std::strlen(small), sizeof small - 1);
   EXPECT_EQ(std::string(small), std::string("\nROWA report packet ID 44h, length 100: translation not supported").substr(0, 39));
+}
+
+// A table heading is cut at the end of the buffer like any other text.
+TEST_F(Dispatcher, HeadingIsCutAtTheEndOfTheBuffer) {
+  char buf[160];  // room for a whole heading, so a fault shows in the bytes past the end
+  std::memset(buf, 'x', sizeof buf);
+  const ROWAPKT p = packet(0x5C, {1});
+  rpt_packet(&p, buf, buf + 20);
+  EXPECT_EQ(std::string(buf), std::string("\nTracking Info\n   SV  C S").substr(0, 19));
+  EXPECT_EQ(std::string(buf + 20, sizeof buf - 20), std::string(sizeof buf - 20, 'x')) << "written past the end";
 }
 
 TEST(ShowTime, Cases) {
