@@ -55,7 +55,8 @@ class TmuxSession {
 
   // The process id of the first process whose command line matches `pattern`.
   static int pid_of(const std::string& pattern) {
-    FILE* p = popen(("pgrep -n -f " + quote(pattern)).c_str(), "r");
+    // exec, so no shell whose own command line holds the pattern is left to match.
+    FILE* p = popen(("exec pgrep -n -f " + quote(pattern)).c_str(), "r");
     int pid = -1;
     if (p) {
       if (fscanf(p, "%d", &pid) != 1) pid = -1;
