@@ -32,7 +32,8 @@ std::string libc(size_t room, const char* fmt, ...) {
 
 TEST(FastFormat, FloatingPointMatchesTheCLibrary) {
   const char* formats[] = {"%f", "%.0f", "%.1f", "%10.3f", "%-10.3f|", "%+8.2f", "% .4f", "%08.2f", "%012.5f",
-                           "%.9f", "%e", "%.3e", "%12.4E", "%g", "%.3g", "%10g", "%G", "%.0g", "%F", "%5.1f%%"};
+                           "%.9f", "%e", "%.3e", "%12.4E", "%g", "%.3g", "%10g", "%G", "%.0g", "%F", "%5.1f%%",
+                           "% -12g|", "%15g", "%16.14f", "%09.6f", "%08.5f", "%15.0f", "%05.2f"};
   const double inf = std::numeric_limits<double>::infinity();
   const double values[] = {0.0, -0.0, 1.0, -1.0, 0.5, 1.5, 2.5, 0.125, 59.996, 57.29578, 47.3721998, -122.0839,
                            6378137.0, 1e-7, 123456789.987654, 1e15, -1e-300, 9.9999995, 0.0005, inf, -inf,
@@ -60,12 +61,13 @@ TEST(FastFormat, RandomFloatsMatchTheCLibrary) {
 
 TEST(FastFormat, IntegersStringsAndCharsMatchTheCLibrary) {
   const char* formats[] = {"%d", "%5d", "%-5d|", "%05d", "%+d", "% d", "%.3d", "%6.3d", "%.0d", "%u", "%x",
-                           "%X", "%02X", "%2X", "%o", "%8.4x", "%hd", "%hhd", "%hu", "%hhu"};
+                           "%X", "%02X", "%2X", "%o", "%8.4x", "%hd", "%hhd", "%hu", "%hhu", "% -12d|", "%15d"};
   const int values[] = {0, 1, -1, 7, 42, -42, 255, 256, 32767, -32768, 65535, 2147483647, -2147483647 - 1};
   for (const char* f : formats) {
     for (int v : values) EXPECT_EQ(fast(600, f, v), libc(600, f, v)) << f << " with " << v;
   }
-  EXPECT_EQ(fast(600, "%ld|%lu|%lld|%lx", -5L, 5UL, -1LL << 40, 0xABCDEFUL), libc(600, "%ld|%lu|%lld|%lx", -5L, 5UL, -1LL << 40, 0xABCDEFUL));
+  EXPECT_EQ(fast(600, "%ld|%lu|%lld|%lx|%08lX|%6lu", -5L, 5UL, -1LL << 40, 0xABCDEFUL, 0xBEEFUL, 77UL),
+            libc(600, "%ld|%lu|%lld|%lx|%08lX|%6lu", -5L, 5UL, -1LL << 40, 0xABCDEFUL, 0xBEEFUL, 77UL));
   EXPECT_EQ(fast(600, "[%s|%8s|%-8s|%.2s|%c|%3c]", "abc", "abc", "abc", "abc", 'x', 'y'),
             libc(600, "[%s|%8s|%-8s|%.2s|%c|%3c]", "abc", "abc", "abc", "abc", 'x', 'y'));
   EXPECT_EQ(fast(600, "%*d|%-*d|%.*f", 6, 12, 6, 12, 2, 3.14159), libc(600, "%*d|%-*d|%.*f", 6, 12, 6, 12, 2, 3.14159));
