@@ -126,7 +126,10 @@ int read_rpts_wait_for_kbhit() {
     }
   }
   repeat_report_code = 0;
-  return fe->getkey();
+  const int key = fe->getkey();
+  // Ctrl-C among keys typed ahead ends the program before they are used.
+  if (const int sig = interrupt_pending()) ctrlchandler(sig);
+  return key;
 }
 
 int closechat() {
