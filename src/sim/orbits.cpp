@@ -1,5 +1,5 @@
-// Satellite orbits from navigation-message elements (the user algorithm of
-// the GPS interface specification, without the harmonic corrections).
+// Satellite orbits from navigation-message elements (the standard
+// broadcast-ephemeris user algorithm, without the harmonic corrections).
 
 #include "sim/orbits.h"
 
