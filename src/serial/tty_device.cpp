@@ -74,13 +74,17 @@ static void release_tty() {
   if (stop_pipe[1] >= 0) close(stop_pipe[1]);
   stop_pipe[0] = stop_pipe[1] = -1;
   if (tty_fd < 0) return;
+  // Only a device this program holds the lock of is put back: one that
+  // another program uses keeps its settings, modem lines and exclusive use.
   // A device that has gone away refuses all of these; there is nothing
   // left to restore then.
-  if (saved_valid) tcsetattr(tty_fd, TCSANOW, &saved_attrs);
-  const int lines = TIOCM_DTR | TIOCM_RTS;
-  ioctl(tty_fd, TIOCMBIC, &lines);
-  ioctl(tty_fd, TIOCNXCL);
-  if (tty_locked) flock(tty_fd, LOCK_UN);
+  if (tty_locked) {
+    if (saved_valid) tcsetattr(tty_fd, TCSANOW, &saved_attrs);
+    const int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(tty_fd, TIOCMBIC, &lines);
+    ioctl(tty_fd, TIOCNXCL);
+    flock(tty_fd, LOCK_UN);
+  }
   close(tty_fd);
   tty_fd = -1;
   tty_locked = false;
@@ -164,14 +168,16 @@ static int tty_open_locked(const char* path, const PORT_DEF* pdef, char* err, si
   tty_fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (tty_fd < 0) return describe_open_error(path, errno, err, errlen);
   if (!isatty(tty_fd)) return fail(err, errlen, "%s: not a terminal device", path);
-  if (ioctl(tty_fd, TIOCEXCL) != 0) {
-    return fail(err, errlen, "%s: cannot get exclusive use: %s", path, std::strerror(errno));
-  }
+  // The lock comes first: until it is held the device may belong to another
+  // program, and nothing on it is changed.
   if (flock(tty_fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return fail(err, errlen, "%s: another program is using the device", path);
     return fail(err, errlen, "%s: cannot lock the device: %s", path, std::strerror(errno));
   }
   tty_locked = true;
+  if (ioctl(tty_fd, TIOCEXCL) != 0) {
+    return fail(err, errlen, "%s: cannot get exclusive use: %s", path, std::strerror(errno));
+  }
   if (configure(path, pdef, err, errlen) != 0) return -1;
   if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     return fail(err, errlen, "%s: cannot create the reader's stop pipe: %s", path, std::strerror(errno));

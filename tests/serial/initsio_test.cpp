@@ -152,18 +152,34 @@ TEST_F(SetupFailure, PermissionDeniedNamesTheOwningGroup) {
           " \\$USER', then log in again\n$");
 }
 
+// A start that finds the device locked by another program leaves that
+// program's hold on it alone. Root gets past exclusive use and meets the
+// lock; another user is stopped at the open.
 TEST_F(SetupFailure, DeviceLockedByAnotherOpen) {
-  PTY_PAIR pty;
-  ASSERT_TRUE(pty_open(&pty));
-  const int holder = open(pty.slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-  ASSERT_EQ(serial_set_device(pty.slave), 0);
-  PORT_DEF pd = {1, 7, 3, 0, 8};
-  EXPECT_EXIT(initsio(&pd), ::testing::ExitedWithCode(1),
-              std::string(kNotFound) + pty.slave + ": another program is using the device\n$");
-  close(holder);
-  pty_close_master(&pty);
+  const struct {
+    const char* name;
+    int exclusive;  // the holder also asked for exclusive use
+  } cases[] = {{"lock only", 0}, {"lock and exclusive use", 1}};
+  for (const auto& c : cases) {
+    PTY_PAIR pty;
+    ASSERT_TRUE(pty_open(&pty)) << c.name;
+    const int holder = open(pty.slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0) << c.name;
+    if (c.exclusive) {
+      ASSERT_EQ(ioctl(holder, TIOCEXCL), 0) << c.name;
+    }
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0) << c.name;
+    ASSERT_EQ(serial_set_device(pty.slave), 0) << c.name;
+    PORT_DEF pd = {1, 7, 3, 0, 8};
+    EXPECT_EXIT(initsio(&pd), ::testing::ExitedWithCode(1),
+                std::string(kNotFound) + pty.slave + ": another program is using the device\n$")
+        << c.name;
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(holder, TIOCGEXCL, &exclusive), 0) << c.name;
+    EXPECT_EQ(exclusive, c.exclusive) << c.name;
+    close(holder);
+    pty_close_master(&pty);
+  }
 }
 
 TEST_F(SetupFailure, DeviceHeldExclusivelyByAnotherProgram) {
