@@ -27,7 +27,9 @@ void display_rowa_rpt(ROWAPKT* rpt) {
   std::memset(outbuf, 0, sizeof outbuf);
   char* obufptr = outbuf;
 
-  const int ireply = rpt->code == 0x8F ? 0x100 + rpt->buf[0] : rpt->code;
+  // A superpacket is counted by its subcode; one without data has none, and
+  // `buf` still holds the bytes of an earlier packet, so it counts by its id.
+  const int ireply = rpt->code == 0x8F && rpt->len > 0 ? 0x100 + rpt->buf[0] : rpt->code;
   if (reply[ireply] != 0) {
     if (repeat_report_code == 0x120) new_repeat_report = 1;
     if (ireply == repeat_report_code && new_repeat_report) {

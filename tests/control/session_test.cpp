@@ -148,6 +148,32 @@ TEST_F(Session, RepliesGoToTheCommandWindowAsCounted) {
   EXPECT_EQ(sc[9], " 02") << text;
 }
 
+// A 0x8F without data has no subcode, so it answers no superpacket query;
+// the subcode of an earlier packet must not make it one.
+TEST_F(Session, SuperpacketWithoutDataIsNoReply) {
+  Script s;
+  s.steps = {
+      {.keys = "\r"},
+      {.received = framed(0x8F, {0x20, 0x05})},
+      {.arm_reply = 0x120},
+      {.received = framed(0x8F, {})},
+      {.received = framed(0x8F, {0x20, 0x06})},
+      {.capture = true},
+  };
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_EQ(s.screens.size(), 1u);
+  const Screen& sc = s.screens[0];
+  std::string text;
+  for (const auto& r : sc) text += r + "|";
+  // The awaited 0x8F-20 in the command window, right below the header row.
+  EXPECT_EQ(sc[1].rfind("ROWA report packet ID 8Fh, length 2: ", 0), 0u) << text;
+  EXPECT_EQ(sc[2], " 20 06") << text;
+  // Both earlier packets in the report window below it.
+  EXPECT_EQ(sc[4].rfind("ROWA report packet ID 8Fh, length 2: ", 0), 0u) << text;
+  EXPECT_EQ(sc[5], " 20 05") << text;
+  EXPECT_EQ(sc[6], "ROWA report packet ID 8Fh, length 0: translation not supported") << text;
+}
+
 TEST_F(Session, EscXEscDoesNotExitEscEscDoes) {
   Script s;
   s.steps = {
