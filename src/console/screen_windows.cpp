@@ -79,7 +79,10 @@ void new_cmd_window() {
   if (curr_win == 0) set_auto_y();
   scr_textattr(static_cast<uint8_t>(text_color[0]));
   if (w_info[1].cury > 1) {
-    scr_window(1, kCmdTop + 1, kScreenCols, w_info[1].cury);
+    // A full command window had sent the reports to row 25; that stale line
+    // goes with the command's output.
+    const int last = w_info[1].cury >= kLastWindowRow ? kOverflowRow : w_info[1].cury;
+    scr_window(1, kCmdTop + 1, kScreenCols, last);
     scr_clrscr();
   }
   w_info[1].curx = 1;

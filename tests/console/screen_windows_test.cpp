@@ -223,8 +223,10 @@ TEST_F(WindowsTest, FullCommandWindowSendsReportsToRow25) {
   EXPECT_EQ(row_trim(23), "C30");
   EXPECT_EQ(row_trim(25), "S2") << "command output stays out of row 25";
   switch_window(0);
-  // The next command gives the report window its rows back.
+  // The next command gives the report window its rows back and clears the
+  // report line it had left on row 25.
   new_cmd_window();
+  EXPECT_EQ(row_trim(25), "");
   switch_window(0);
   expect_state("after the next command", 2, 24, 0x07, 80, 2);
 }
