@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/rowaterm.h"
+#include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "serial/loopback.h"
@@ -29,6 +30,8 @@ Screen capture_screen() {
   return s;
 }
 
+// Screen rows `first` to `last` (1-based).
+Screen rows(const Screen& sc, int first, int last) { return Screen(sc.begin() + first - 1, sc.begin() + last); }
 
 // One thing the line or the user does while the program waits.
 struct STEP {
@@ -36,12 +39,16 @@ struct STEP {
   std::string keys;               // keys pressed
   bool capture = false;           // take a copy of the screen
   int16_t arm_reply = -1;         // a reply counter to arm (reply index)
+  bool take_sent = false;         // first take the bytes sent since the last take
+  int16_t repeat = 0;             // a repeat query to start (its reply index)
+  uint32_t clock = 0;             // the clock to move to (ms since start)
 };
 
 struct Script {
   std::vector<STEP> steps;
   size_t next = 0;
   std::vector<Screen> screens;
+  std::vector<std::vector<uint8_t>> sent;
 };
 
 void on_idle(void* ctx) {
@@ -52,7 +59,15 @@ void on_idle(void* ctx) {
     return;
   }
   const STEP& st = s->steps[s->next++];
+  if (st.take_sent) {
+    std::vector<uint8_t> out(kLoopbackSentSize);
+    out.resize(static_cast<size_t>(loopback_sent(out.data(), kLoopbackSentSize)));
+    s->sent.push_back(out);
+    loopback_clear();
+  }
   if (st.arm_reply >= 0) reply[st.arm_reply] = 1;
+  if (st.repeat) repeat_report_code = st.repeat;
+  if (st.clock) clock_set_fake(true, st.clock, 0);
   if (!st.received.empty()) serial_receive(st.received.data(), static_cast<int>(st.received.size()));
   if (!st.keys.empty()) headless_keys(st.keys.data(), static_cast<int>(st.keys.size()));
   if (st.capture) s->screens.push_back(capture_screen());
@@ -70,6 +85,7 @@ class Session : public ::testing::Test {
     serial_use_device(nullptr);
     serial_set_device(nullptr);
     headless_on_idle(nullptr, nullptr);
+    clock_set_fake(false, 0, 0);
   }
 
   int run(Script* s, std::vector<const char*> args = {"rowaterm", "-c1"}) {
@@ -172,6 +188,64 @@ TEST_F(Session, SuperpacketWithoutDataIsNoReply) {
   EXPECT_EQ(sc[4].rfind("ROWA report packet ID 8Fh, length 2: ", 0), 0u) << text;
   EXPECT_EQ(sc[5], " 20 05") << text;
   EXPECT_EQ(sc[6], "ROWA report packet ID 8Fh, length 0: translation not supported") << text;
+}
+
+// Clock values far beyond any real elapsed time, so that an earlier repeat
+// query of this process never delays the first one of a test.
+constexpr uint32_t kRepeatStart = 100000000;
+
+TEST_F(Session, RepeatQueryEveryTwoSecondsUnderAFreshHeading) {
+  const std::vector<uint8_t> query = {0x10, 0x3C, 0x00, 0x10, 0x03};  // DLE, 0x3C, satellite 0 (all), DLE ETX
+  Script s;
+  s.steps = {
+      {.keys = "\r"},
+      {.repeat = 0x5C, .clock = kRepeatStart},
+      {.take_sent = true},
+      {.received = framed(0x5C, {1})},
+      {.received = framed(0x5C, {2})},
+      {.clock = kRepeatStart + 1999},
+      {.capture = true, .take_sent = true},
+      {.clock = kRepeatStart + 2000},
+      {.received = framed(0x5C, {3}), .take_sent = true},
+      {.capture = true},
+      {.keys = "x"},
+      {.clock = kRepeatStart + 10000},
+      {.take_sent = true},
+  };
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_EQ(s.sent.size(), 4u);
+  EXPECT_EQ(s.sent[0], query) << "due at once: the last query is long past";
+  EXPECT_EQ(s.sent[1], std::vector<uint8_t>{}) << "1999 ms after the query";
+  EXPECT_EQ(s.sent[2], query) << "2000 ms after the query";
+  EXPECT_EQ(s.sent[3], std::vector<uint8_t>{}) << "after a key";
+
+  ASSERT_EQ(s.screens.size(), 2u);
+  const std::string title = "Tracking Info";
+  const std::string columns = "   SV  C S Acq Eph   SNR     Time of Meas       Elev  Azim   Old Msec BadD DCol";
+  const std::string notice = "ROWA report packet ID 5Ch, length 1: Bad length";
+  // Both answers to the first query under one heading in the command window;
+  // the answer to the next query replaces them.
+  EXPECT_EQ(rows(s.screens[0], 2, 7), (Screen{title, columns, notice, " 01", notice, " 02"}));
+  EXPECT_EQ(rows(s.screens[1], 2, 7), (Screen{title, columns, notice, " 03", "", ""}));
+  EXPECT_EQ(s.screens[1][0].find("ROWATERM 1.50(7.82)"), 7u);
+}
+
+// 0x8F-20 comes with every fix without a query, and each one replaces the last.
+TEST_F(Session, RepeatedFixReportsEachStartAFreshCommandWindow) {
+  Script s;
+  s.steps = {
+      {.keys = "\r"},
+      {.repeat = 0x120, .clock = kRepeatStart + 20000},
+      {.received = framed(0x8F, {0x20, 0x01})},
+      {.received = framed(0x8F, {0x20, 0x02})},
+      {.capture = true, .take_sent = true},
+  };
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.sent[0], std::vector<uint8_t>{});
+  ASSERT_EQ(s.screens.size(), 1u);
+  EXPECT_EQ(rows(s.screens[0], 2, 5), (Screen{"ROWA report packet ID 8Fh, length 2: Bad length", " 20 02", "", ""}));
+  EXPECT_EQ(s.screens[0][0].find("ROWATERM 1.50(7.82)"), 7u);
 }
 
 TEST_F(Session, EscXEscDoesNotExitEscEscDoes) {
