@@ -42,6 +42,7 @@ struct STEP {
   bool take_sent = false;         // first take the bytes sent since the last take
   int16_t repeat = 0;             // a repeat query to start (its reply index)
   uint32_t clock = 0;             // the clock to move to (ms since start)
+  int16_t hold = -1;              // a value for serial_port_hold
 };
 
 struct Script {
@@ -68,6 +69,7 @@ void on_idle(void* ctx) {
   if (st.arm_reply >= 0) reply[st.arm_reply] = 1;
   if (st.repeat) repeat_report_code = st.repeat;
   if (st.clock) clock_set_fake(true, st.clock, 0);
+  if (st.hold >= 0) serial_port_hold = st.hold;
   if (!st.received.empty()) serial_receive(st.received.data(), static_cast<int>(st.received.size()));
   if (!st.keys.empty()) headless_keys(st.keys.data(), static_cast<int>(st.keys.size()));
   if (st.capture) s->screens.push_back(capture_screen());
@@ -246,6 +248,25 @@ TEST_F(Session, RepeatedFixReportsEachStartAFreshCommandWindow) {
   ASSERT_EQ(s.screens.size(), 1u);
   EXPECT_EQ(rows(s.screens[0], 2, 5), (Screen{"ROWA report packet ID 8Fh, length 2: Bad length", " 20 02", "", ""}));
   EXPECT_EQ(s.screens[0][0].find("ROWATERM 1.50(7.82)"), 7u);
+}
+
+// While the port is held (its settings being replaced) nothing is read from
+// it and no repeat query goes out; afterwards the waiting bytes are shown.
+TEST_F(Session, HeldPortIsNeitherReadNorQueried) {
+  Script s;
+  s.steps = {
+      {.received = {'A', 'B'}, .repeat = 0x41, .clock = kRepeatStart + 40000, .hold = 1},
+      {.capture = true, .take_sent = true},
+      {.hold = 0},
+      {.capture = true, .take_sent = true},
+  };
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_EQ(s.screens.size(), 2u);
+  ASSERT_EQ(s.sent.size(), 2u);
+  EXPECT_EQ(s.screens[0][3], "");
+  EXPECT_EQ(s.sent[0], std::vector<uint8_t>{});
+  EXPECT_EQ(s.screens[1][3], "AB");
+  EXPECT_EQ(s.sent[1], (std::vector<uint8_t>{0x10, 0x21, 0x10, 0x03}));  // DLE, 0x21 (GPS time), DLE ETX
 }
 
 TEST_F(Session, EscXEscDoesNotExitEscEscDoes) {
