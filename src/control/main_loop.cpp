@@ -46,8 +46,10 @@ static const char* const usage_text[] = {
     "\nIf no filename specified, output is divided into hourly files.\n",
 };
 
-void print_usage(FILE* out) {
-  for (const char* line : usage_text) fputs(line, out);
+void print_usage(FILE* out, bool syntax_error) {
+  for (const char* line : usage_text) {
+    if (syntax_error || line != usage_text[0]) fputs(line, out);
+  }
 }
 
 static void reset_global_state() {
@@ -78,7 +80,11 @@ static void present_now() {
 // A device that went away (adapter pulled, pseudo-terminal closed) is
 // reported once; the session stays usable for reading what is on screen.
 static void report_device_loss() {
-  if (device_loss_shown || !serial_device_lost()) return;
+  if (!serial_device_lost()) {
+    device_loss_shown = false;  // the port was opened again
+    return;
+  }
+  if (device_loss_shown) return;
   device_loss_shown = true;
   const int win = which_window();
   switch_window(0);
@@ -121,7 +127,12 @@ int read_rpts_wait_for_kbhit() {
     } else {
       report_device_loss();
       present_now();
-      fe->wait(serial_port_hold ? -1 : serial_wake_fd(), timekeeper_wait_ms());
+      // On hold neither the line nor the repeat timer is served.
+      if (serial_port_hold) {
+        fe->wait(-1, -1);
+      } else {
+        fe->wait(serial_wake_fd(), timekeeper_wait_ms());
+      }
       wake_drained = false;
     }
   }
@@ -165,7 +176,7 @@ int rowaterm_main(int argc, char** argv) {
 
   if (ParseCommandLine(args.argc, args.argv) != 0) {
     fputs("\n\n", stdout);
-    print_usage(stdout);
+    print_usage(stdout, true);
     fflush(stdout);
     closeserial();
     return 0;

@@ -52,7 +52,7 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
     }
     const char* name = a + 2;
     if (std::strcmp(name, "help") == 0) {
-      print_usage(stdout);
+      print_usage(stdout, false);
       fputs(long_help, stdout);
       return 0;
     }
@@ -68,7 +68,11 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
     const char* path = nullptr;
     if (std::strncmp(name, "device=", 7) == 0) {
       path = name + 7;
-    } else if (std::strcmp(name, "device") == 0 && i + 1 < argc) {
+    } else if (std::strcmp(name, "device") == 0) {
+      if (i + 1 >= argc) {
+        fprintf(stderr, "rowaterm: --device needs a device path, e.g. --device=/dev/ttyUSB0\n");
+        return 1;
+      }
       path = argv[++i];
     } else {
       fprintf(stderr, "rowaterm: unknown option '%s'; see rowaterm --help\n", a);

@@ -18,5 +18,6 @@ struct ROWA_ARGS {
 // (--help, --version, a bad long option).
 int parse_long_options(int argc, char** argv, ROWA_ARGS* out);
 
-// Writes the usage text of a syntax error.
-void print_usage(FILE* out);
+// Writes the usage text; its first line says "Syntax error" when
+// `syntax_error` is set.
+void print_usage(FILE* out, bool syntax_error);

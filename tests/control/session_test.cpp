@@ -380,6 +380,23 @@ TEST(SessionDeath, Port0IsRefusedByTheDriver) {
               "Serial Port setup error 1\\.");
 }
 
+TEST(SessionDeath, DeviceWithoutAPath) {
+  const char* argv[] = {"rowaterm", "--device", nullptr};
+  EXPECT_EXIT(exit(rowaterm_main(2, const_cast<char**>(argv))), testing::ExitedWithCode(1),
+              "--device needs a device path");
+}
+
+TEST(SessionHelp, UsageAndLongOptionsWithoutASyntaxError) {
+  const char* argv[] = {"rowaterm", "--help", nullptr};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(rowaterm_main(2, const_cast<char**>(argv)), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("\nROWATERM -c<n> -f<filename>", 0), 0u) << out;
+  EXPECT_EQ(out.find("Syntax error"), std::string::npos) << out;
+  EXPECT_NE(out.find("--device=PATH"), std::string::npos) << out;
+  EXPECT_NE(out.find("--simulate"), std::string::npos) << out;
+}
+
 TEST(SessionDeath, UnknownLongOption) {
   const char* argv[] = {"rowaterm", "--bogus", nullptr};
   EXPECT_EXIT(exit(rowaterm_main(2, const_cast<char**>(argv))), testing::ExitedWithCode(1),
