@@ -37,21 +37,6 @@ constexpr uint32_t kPresentIntervalMs = 20;
 static uint32_t last_present_ms;
 static bool device_loss_shown;
 
-static const char* const usage_text[] = {
-    "\nSyntax error. Correct Syntax:",
-    "\nROWATERM -c<n> -f<filename>",
-    "\nComm Port must be specified by command line argument",
-    "\n-c1 for COM1, -c2 for COM2, -c0 for KWELBOX",
-    "\nBinary output file name optional: -f<filename>",
-    "\nIf no filename specified, output is divided into hourly files.\n",
-};
-
-void print_usage(FILE* out, bool syntax_error) {
-  for (const char* line : usage_text) {
-    if (syntax_error || line != usage_text[0]) fputs(line, out);
-  }
-}
-
 static void reset_global_state() {
   std::memset(&pdef, 0, sizeof pdef);
   pc_change_com = 0;

@@ -6,6 +6,21 @@
 #include "serial/serial.h"
 #include "sim/sim_pty.h"
 
+static const char* const usage_text[] = {
+    "\nSyntax error. Correct Syntax:",
+    "\nROWATERM -c<n> -f<filename>",
+    "\nComm Port must be specified by command line argument",
+    "\n-c1 for COM1, -c2 for COM2, -c0 for KWELBOX",
+    "\nBinary output file name optional: -f<filename>",
+    "\nIf no filename specified, output is divided into hourly files.\n",
+};
+
+void print_usage(FILE* out, bool syntax_error) {
+  for (const char* line : usage_text) {
+    if (syntax_error || line != usage_text[0]) fputs(line, out);
+  }
+}
+
 static const char long_help[] =
     "\nLong options:"
     "\n  --device=PATH   serial device of the port (default: -c1 /dev/ttyS0, -c2 /dev/ttyS1);"

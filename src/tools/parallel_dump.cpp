@@ -11,6 +11,7 @@
 #include "display/rowa_rpt.h"
 #include "platform/cp437.h"
 #include "protocol/parser.h"
+#include "tools/stream_decoder.h"
 
 namespace {
 
@@ -124,7 +125,6 @@ void format_batch(BATCH* b) {
   print_msg_table_header(b->prev_code, scratch, 0);
   int16_t nprint = b->nprintchar;
   ROWAPKT p;
-  char text[kOutbufSize];
   for (int i = 0; i < b->nevents; ++i) {
     const EVENT& e = b->events[i];
     if (e.is_packet) {
@@ -132,9 +132,7 @@ void format_batch(BATCH* b) {
       p.len = e.len;
       p.status = PS_COMPLETE;
       std::memcpy(p.buf, b->arena + e.offset, static_cast<size_t>(e.len));
-      text[0] = '\0';
-      rpt_packet(&p, text, text + sizeof text);
-      panel_text(text, &worker_sink);
+      decode_report(&p, &worker_sink);
       nprint = 0;
     } else {
       for (int k = 0; k < e.len; ++k) raw_text(b->arena[e.offset + k], &nprint, &worker_sink);

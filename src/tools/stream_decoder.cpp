@@ -7,7 +7,13 @@
 
 static ROWAPKT rpt;
 static int16_t nprintchar;
-static char text[kOutbufSize];
+
+void decode_report(const ROWAPKT* report, const TEXT_SINK* sink) {
+  char text[kOutbufSize];
+  text[0] = '\0';
+  rpt_packet(report, text, text + sizeof text);
+  panel_text(text, sink);
+}
 
 void decoder_reset() {
   std::memset(&rpt, 0, sizeof rpt);
@@ -17,9 +23,7 @@ void decoder_reset() {
 void decoder_feed(uint8_t b, const TEXT_SINK* sink) {
   rowa_input_proc(&rpt, b);
   if (rpt.status == PS_COMPLETE) {
-    text[0] = '\0';
-    rpt_packet(&rpt, text, text + sizeof text);
-    panel_text(text, sink);
+    decode_report(&rpt, sink);
     nprintchar = 0;
     rpt.status = PS_OUTSIDE;
   } else if (rpt.status == PS_OUTSIDE) {

@@ -12,22 +12,27 @@
 
 namespace {
 
-std::string fast(size_t room, const char* fmt, ...) {
+// The length and the stored text of one formatted write, as one string.
+std::string formatted(int (*fn)(char*, size_t, const char*, va_list), size_t room, const char* fmt, va_list ap) {
   char buf[600];
-  va_list ap;
-  va_start(ap, fmt);
-  const int n = fast_vsnprintf(buf, room, fmt, ap);
-  va_end(ap);
+  const int n = fn(buf, room, fmt, ap);
   return std::to_string(n) + ":" + std::string(buf, room ? std::strlen(buf) : 0);
 }
 
-std::string libc(size_t room, const char* fmt, ...) {
-  char buf[600];
+std::string fast(size_t room, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  const int n = vsnprintf(buf, room, fmt, ap);
+  std::string s = formatted(fast_vsnprintf, room, fmt, ap);
   va_end(ap);
-  return std::to_string(n) + ":" + std::string(buf, room ? std::strlen(buf) : 0);
+  return s;
+}
+
+std::string libc(size_t room, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = formatted(vsnprintf, room, fmt, ap);
+  va_end(ap);
+  return s;
 }
 
 TEST(FastFormat, FloatingPointMatchesTheCLibrary) {
