@@ -7,7 +7,9 @@
 
 int ParseCommandLine(int argc, char** argv) {
   int retval = 1;
-  for (int i = 0; i < argc; ++i) {
+  // argv[0] is skipped: here a program path such as /usr/bin/rowaterm starts
+  // with an option character, and /check/... would read as -c.
+  for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (arg[0] != '-' && arg[0] != '/') continue;
     const char* value = arg + 2;

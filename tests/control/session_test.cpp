@@ -317,6 +317,8 @@ TEST_F(Session, ParseCommandLine) {
       {"first digit only", {"rowaterm", "-c12"}, 0, 1},
       {"second -c reopens", {"rowaterm", "-c1", "-c2"}, 0, 2},
       {"other letters ignored", {"rowaterm", "-x", "plain", "-c1"}, 0, 1},
+      {"program path read as a bad -c", {"/check/build/rowaterm", "-c1"}, 0, 1},
+      {"program path read as -c2", {"/c2/rowaterm"}, 1, 0},
   };
   for (const auto& c : cases) {
     std::memset(&pdef, 0, sizeof pdef);
@@ -341,6 +343,13 @@ TEST_F(Session, BareFSelectsHourlyFiles) {
   const char* argv[] = {"rowaterm", "-f", "-c1", nullptr};
   EXPECT_EQ(ParseCommandLine(3, const_cast<char**>(argv)), 0);
   EXPECT_EQ(rowafiletype, 2);
+}
+
+TEST_F(Session, ProgramPathIsNoFileOption) {
+  rowafiletype = 1;
+  const char* argv[] = {"/f/rowaterm", "-c1", nullptr};
+  EXPECT_EQ(ParseCommandLine(2, const_cast<char**>(argv)), 0);
+  EXPECT_EQ(rowafiletype, 1);
 }
 
 TEST_F(Session, SyntaxErrorPrintsUsageAndReleasesThePort) {
