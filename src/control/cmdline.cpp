@@ -8,7 +8,7 @@
 int ParseCommandLine(int argc, char** argv) {
   int retval = 1;
   // argv[0] is skipped: here a program path such as /usr/bin/rowaterm starts
-  // with an option character, and /check/... would read as -c.
+  // with an option character, and /c.../rowaterm would read as -c.
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (arg[0] != '-' && arg[0] != '/') continue;

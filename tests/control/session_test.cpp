@@ -317,7 +317,7 @@ TEST_F(Session, ParseCommandLine) {
       {"first digit only", {"rowaterm", "-c12"}, 0, 1},
       {"second -c reopens", {"rowaterm", "-c1", "-c2"}, 0, 2},
       {"other letters ignored", {"rowaterm", "-x", "plain", "-c1"}, 0, 1},
-      {"program path read as a bad -c", {"/check/build/rowaterm", "-c1"}, 0, 1},
+      {"program path read as a bad -c", {"/cad/bin/rowaterm", "-c1"}, 0, 1},
       {"program path read as -c2", {"/c2/rowaterm"}, 1, 0},
   };
   for (const auto& c : cases) {
