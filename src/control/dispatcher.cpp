@@ -17,6 +17,14 @@ static void show_exit_prompt() {
   scr_normvideo();
 }
 
+void change_PC_serial_settings(int baud_code, int databits, int parity_code, int stopbits) {
+  pc_baud_rate = static_cast<int16_t>(baud_code);
+  pc_data_bits = static_cast<int16_t>(databits);
+  pc_parity = static_cast<int16_t>(parity_code);
+  pc_stop_bits = static_cast<int16_t>(stopbits);
+  pc_change_com = 1;
+}
+
 void do_command(uint8_t kbch) {
   repeat_report_code = 0;
   std::memset(reply, 0, sizeof reply);

@@ -56,6 +56,10 @@ void rawprint(int newbyte);
 // Carries out one keystroke; returns with the report window current.
 void do_command(uint8_t kbch);
 
+// Asks for the PC port to follow a change of the receiver's port: the codes
+// are applied one second after the current keystroke's command was sent.
+void change_PC_serial_settings(int baud_code, int databits, int parity_code, int stopbits);
+
 // Sends the repeat query when it is due.
 void timekeeper();
 
