@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <thread>
 
 static bool use_fake = false;
 static uint32_t fake_ms = 0;
@@ -19,4 +20,13 @@ void clock_set_fake(bool fake, uint32_t ms, time_t now) {
   use_fake = fake;
   fake_ms = ms;
   fake_now = now;
+}
+
+void clock_sleep_ms(uint32_t ms) {
+  if (use_fake) {
+    fake_ms += ms;
+    fake_now += static_cast<time_t>(ms / 1000);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
