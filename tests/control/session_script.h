@@ -1,0 +1,98 @@
+#pragma once
+// Whole sessions on the headless front end: a script of what the line and
+// the user do while the program waits, and what the screen and the line
+// showed meanwhile.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/rowaterm.h"
+#include "platform/clock.h"
+#include "platform/headless.h"
+#include "platform/screen.h"
+#include "serial/loopback.h"
+
+using Screen = std::vector<std::string>;  // rows 1..25 at index 0..24
+
+inline Screen capture_screen() {
+  Screen s;
+  char row[kScreenCols + 1];
+  for (int r = 1; r <= kScreenRows; ++r) {
+    scr_row_text(r, row);
+    std::string t(row);
+    t.erase(t.find_last_not_of(' ') + 1);
+    s.push_back(t);
+  }
+  return s;
+}
+
+// Screen rows `first` to `last` (1-based).
+inline Screen rows(const Screen& sc, int first, int last) { return Screen(sc.begin() + first - 1, sc.begin() + last); }
+
+// One thing the line or the user does while the program waits.
+struct STEP {
+  std::vector<uint8_t> received;  // bytes arriving on the line
+  std::string keys;               // keys pressed
+  bool capture = false;           // take a copy of the screen
+  int16_t arm_reply = -1;         // a reply counter to arm (reply index)
+  bool take_sent = false;         // first take the bytes sent since the last take
+  int16_t repeat = 0;             // a repeat query to start (its reply index)
+  uint32_t clock = 0;             // the clock to move to (ms since start)
+  int16_t hold = -1;              // a value for serial_port_hold
+};
+
+struct Script {
+  std::vector<STEP> steps;
+  size_t next = 0;
+  std::vector<Screen> screens;
+  std::vector<std::vector<uint8_t>> sent;
+};
+
+inline void on_idle(void* ctx) {
+  auto* s = static_cast<Script*>(ctx);
+  if (s->next >= s->steps.size()) {
+    // The script is done: from now on every key is Esc, and the session ends.
+    headless_on_idle(nullptr, nullptr);
+    return;
+  }
+  const STEP& st = s->steps[s->next++];
+  if (st.take_sent) {
+    std::vector<uint8_t> out(kLoopbackSentSize);
+    out.resize(static_cast<size_t>(loopback_sent(out.data(), kLoopbackSentSize)));
+    s->sent.push_back(out);
+    loopback_clear();
+  }
+  if (st.arm_reply >= 0) reply[st.arm_reply] = 1;
+  if (st.repeat) repeat_report_code = st.repeat;
+  if (st.clock) clock_set_fake(true, st.clock, 0);
+  if (st.hold >= 0) serial_port_hold = st.hold;
+  if (!st.received.empty()) serial_receive(st.received.data(), static_cast<int>(st.received.size()));
+  if (!st.keys.empty()) headless_keys(st.keys.data(), static_cast<int>(st.keys.size()));
+  if (st.capture) s->screens.push_back(capture_screen());
+}
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    serial_use_device(loopback_device());
+    loopback_clear();
+    serial_set_device("loop0");
+  }
+  void TearDown() override {
+    closeserial();
+    serial_use_device(nullptr);
+    serial_set_device(nullptr);
+    headless_on_idle(nullptr, nullptr);
+    clock_set_fake(false, 0, 0);
+  }
+
+  int run(Script* s, std::vector<const char*> args = {"rowaterm", "-c1"}) {
+    headless_open();
+    headless_on_idle(on_idle, s);
+    args.push_back(nullptr);
+    return rowaterm_main(static_cast<int>(args.size()) - 1, const_cast<char**>(args.data()));
+  }
+};
