@@ -34,8 +34,9 @@ int ParseCommandLine(int argc, char** argv) {
         if (value[0] == '\0') {
           rowafiletype = 2;
         } else {
-          // Opening the named file belongs to the logging dialogs; the name
-          // is recorded here, cut to the size of the name buffer.
+          // The name is recorded here, cut to the size of the name buffer;
+          // the file is opened once the screen is up, since the dialog may
+          // have questions.
           std::strncpy(rowafilename, value, kFilenameSize - 1);
           rowafilename[kFilenameSize - 1] = '\0';
         }

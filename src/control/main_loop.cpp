@@ -48,6 +48,7 @@ static void reset_global_state() {
   serial_port_hold = 0;
   rowastream = nullptr;
   rowafilename[0] = '\0';
+  reset_auto_file();
   pc_baud_rate = pc_data_bits = pc_parity = pc_stop_bits = 0;
   std::memset(&rpt, 0, sizeof rpt);
   device_loss_shown = false;
@@ -180,6 +181,9 @@ int rowaterm_main(int argc, char** argv) {
   }
   initialize_screen();
   show_banner();
+  // A log file named by -f is opened once the screen is up, since its
+  // dialog may ask whether to append to an existing file.
+  if (rowafilename[0] != '\0') open_file_storage(&rowastream, rowafilename);
 
   uint8_t last_kbch = 0;
   for (;;) {

@@ -7,6 +7,7 @@
 #include "control/panel_text.h"
 #include "control/rowaterm.h"
 #include "platform/screen.h"
+#include "protocol/parser.h"
 
 // Report lines start with a plain CR LF, so a report printed right after a
 // fresh command window leaves its header line standing.
@@ -50,6 +51,12 @@ void display_rowa_rpt(ROWAPKT* rpt) {
   reply[repeat_report_code] = 1;
   nprintchar = 0;
   rpt->status = PS_OUTSIDE;
+
+  // After the report is on screen, so a file change is reported below it.
+  float time_of_week, UTC_offset;
+  int16_t week_num;
+  if (rpt->code == 0x41 && rpt_0x41(rpt, &time_of_week, &UTC_offset, &week_num) == 0)
+    open_auto_file(time_of_week + week_num * kGpsWeekSeconds);
 }
 
 void display_panel(char* obuf) { panel_text(obuf, &panel_sink); }

@@ -11,6 +11,7 @@
 
 constexpr int kReplyCount = 512;
 constexpr int kFilenameSize = 80;
+constexpr double kGpsWeekSeconds = 604800.0;
 
 extern PORT_DEF pdef;
 extern int16_t serial_port_hold;
@@ -71,3 +72,29 @@ int getb();
 
 // Sends one byte on the line; the result of put_char.
 int sendb(int outbyte);
+
+// In hourly mode (rowafiletype 2), closes the log and creates the file of the
+// new GPS hour when `current_time` (GPS seconds since the start of week 0)
+// lies beyond the current file's hour; reports the change in a fresh command
+// window.
+void open_auto_file(double current_time);
+
+// Forgets the hour of the current hourly file, so that the next time report
+// opens a file whatever its time.
+void reset_auto_file();
+
+// The dialog that opens a named log file, offering `filename` (a buffer of
+// kFilenameSize bytes) first; stores the stream in *stream_ptr and the name
+// used in `filename`, or leaves both alone when the user gives up. Does
+// nothing when *stream_ptr is already open.
+void open_file_storage(FILE** stream_ptr, char* filename);
+
+// Asks how to treat an existing file `newname`: returns 0 when the name can
+// be used, 1 when another is needed; for an existing file sets *append_mode
+// to 1 (append) or 0 (overwrite).
+int append_or_overwrite(const char* newname, int16_t* append_mode);
+
+// The dialog that closes the log *stream_ptr, named `filename`, after the
+// user confirms; *stream_ptr is none afterwards, also when the close failed.
+// A refusal leaves the file open and sets the abort flag.
+void close_file_storage(FILE** stream_ptr, const char* filename);
