@@ -10,6 +10,14 @@ const char* const pos_fix_text[5] = {"automatic", "", "", "2-D", "3-D"};
 const char* const dgps_mode_text2[5] = {"manual GPS (DGPS off)", "manual DGPS (DGPS req'd)", "auto DGPS/GPS",
                                         "auto DGPS/GPS", ""};
 
+const char* const dgps_mode_text[3] = {"Manual GPS (DGPS off)", "Manual DGPS (DGPS Req'd)", "Auto DGPS/GPS"};
+
+const char* const req_set_text[2] = {"Request", "Set"};
+
+const char* const able_text2[2] = {"DISABLE", "ENABLE "};
+
+const char* const toggle_text[2] = {"off", "on"};
+
 const int8_t old_baudnum[10] = {0, 1, 4, 5, 6, 8, 9, 11, 28, 12};
 
 const char* const st_baud_text_app[10] = {"", "", "", "", "", "", "4800", "9600", "19200", "38400"};

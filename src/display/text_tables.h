@@ -12,6 +12,14 @@ extern const char* const dyn_text[5];
 extern const char* const pos_fix_text[5];
 // DGPS modes of report 0xBB.
 extern const char* const dgps_mode_text2[5];
+// DGPS modes offered by the DGPS mode and receiver configuration dialogs.
+extern const char* const dgps_mode_text[3];
+// The first question of the dialogs that either query or set.
+extern const char* const req_set_text[2];
+// A filter switch: disabled or enabled.
+extern const char* const able_text2[2];
+// An output or message switched off or on.
+extern const char* const toggle_text[2];
 
 // Speed codes of the older port reports (0x3D, 0x8F-03), in the order of
 // `st_baud_text_app`: position i holds the code of entry i.
