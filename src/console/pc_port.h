@@ -1,0 +1,11 @@
+#pragma once
+// The PC serial port settings dialog: speed and character format of the PC's
+// port, chosen from two common settings or one by one.
+
+#include "serial/serial.h"
+
+// Asks whether and how to change `pdef`'s speed, data bits, parity and stop
+// bits (never its port number) and stores the answer there; returns 0 when
+// those settings changed, 1 when they did not (a no, an abort, or the same
+// settings chosen again). The caller re-initialises the port on 0.
+int set_buf_serial_port(PORT_DEF* pdef);
