@@ -1,0 +1,486 @@
+// The raw log on the headless console, in a scratch directory: hourly files
+// switched by time reports, the named-file dialogs, and the logged bytes.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/prompts.h"
+#include "console/rowa_utl.h"
+#include "control/rowaterm.h"
+#include "control/session_script.h"
+#include "platform/headless.h"
+#include "platform/screen.h"
+#include "serial/loopback.h"
+#include "wire_bytes.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes file_bytes(const char* name) {
+  Bytes out;
+  FILE* f = fopen(name, "rb");
+  if (!f) return out;
+  for (int c; (c = fgetc(f)) != EOF;) out.push_back(static_cast<uint8_t>(c));
+  fclose(f);
+  return out;
+}
+
+bool file_exists(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0;
+}
+
+void write_file(const char* name, const std::string& text) {
+  FILE* f = fopen(name, "wb");
+  ASSERT_NE(f, nullptr) << name;
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+std::string as_text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// The screen's non-empty rows, top to bottom, without trailing blanks.
+Screen screen_lines() {
+  Screen out;
+  for (const std::string& r : capture_screen())
+    if (!r.empty()) out.push_back(r);
+  return out;
+}
+
+// Expected rows as the screen shows them, without trailing blanks.
+Screen trimmed(Screen lines) {
+  for (auto& l : lines) l.erase(l.find_last_not_of(' ') + 1);
+  return lines;
+}
+
+std::string joined(const Screen& lines) {
+  std::string all;
+  for (const auto& l : lines) all += l + "|";
+  return all;
+}
+
+// Runs every test in a fresh scratch directory, which is removed afterwards
+// with all it holds.
+class ScratchDir {
+ public:
+  ScratchDir() : home_(std::filesystem::current_path()) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "rowalogXXXXXX").string();
+    const char* d = mkdtemp(tmpl.data());
+    EXPECT_NE(d, nullptr) << tmpl;
+    if (!d) return;
+    dir_ = d;
+    std::filesystem::current_path(dir_);
+  }
+  ~ScratchDir() {
+    std::filesystem::current_path(home_);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::filesystem::path home_;
+  std::filesystem::path dir_;
+};
+
+void reset_log_state() {
+  if (rowastream) fclose(rowastream);
+  rowastream = nullptr;
+  rowafilename[0] = '\0';
+  rowafiletype = 1;
+  reset_auto_file();
+  set_cmd_esc(0);
+}
+
+class Logging : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_log_state();
+    headless_open();
+    initialize_screen();
+  }
+  void TearDown() override { reset_log_state(); }
+  static void type(const std::string& keys) { headless_keys(keys.data(), static_cast<int>(keys.size())); }
+  ScratchDir scratch_;
+};
+
+TEST_F(Logging, HourBoundaries) {
+  rowafiletype = 2;
+  open_auto_file(3599.0);
+  EXPECT_STREQ(rowafilename, "T000-000.ROW");
+  ASSERT_NE(rowastream, nullptr);
+  FILE* first = rowastream;
+
+  // The very end of the hour still belongs to it.
+  open_auto_file(3600.0);
+  EXPECT_EQ(rowastream, first);
+  EXPECT_STREQ(rowafilename, "T000-000.ROW");
+  EXPECT_FALSE(file_exists("T000-001.ROW"));
+
+  open_auto_file(3600.5);
+  EXPECT_STREQ(rowafilename, "T000-001.ROW");
+  EXPECT_NE(rowastream, nullptr);
+  EXPECT_TRUE(file_exists("T000-001.ROW"));
+
+  // Closing and opening follow each other on one line, written over the
+  // header line of the fresh command window.
+  EXPECT_EQ(screen_lines(), Screen{"Closing 'T000-000.ROW'.Opened 'T000-001.ROW'"}) << joined(screen_lines());
+}
+
+struct NAME_CASE {
+  const char* name;
+  double current_time;
+  const char* file;
+};
+
+TEST_F(Logging, FirstTimeReportOpensTheFileOfItsHour) {
+  const NAME_CASE cases[] = {
+      {"week 1157, hour 27", 1157 * kGpsWeekSeconds + 27 * 3600.0, "T157-027.ROW"},
+      {"week 2048, time of week 0", 2048 * kGpsWeekSeconds, "T048-000.ROW"},
+      {"week 0, time 0", 0.0, "T000-000.ROW"},
+      {"last hour of a week", 999 * kGpsWeekSeconds + 604799.5, "T999-167.ROW"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    // An existing file of that name is started anew.
+    write_file(c.file, "stale");
+    rowafiletype = 2;
+    open_auto_file(c.current_time);
+    EXPECT_STREQ(rowafilename, c.file) << c.name;
+    ASSERT_NE(rowastream, nullptr) << c.name;
+    fflush(rowastream);
+    EXPECT_EQ(file_bytes(c.file), Bytes{}) << c.name;
+    EXPECT_EQ(screen_lines(), Screen{std::string("Opened '") + c.file + "'"}) << c.name;
+  }
+}
+
+TEST_F(Logging, NamedModeAndUnusableTimesOpenNothing) {
+  open_auto_file(3599.0);
+  EXPECT_EQ(rowastream, nullptr) << "named mode";
+  rowafiletype = 2;
+  for (double t : {static_cast<double>(INFINITY), static_cast<double>(NAN), 1e300, -1e300}) {
+    open_auto_file(t);
+    EXPECT_EQ(rowastream, nullptr) << t;
+  }
+  EXPECT_EQ(screen_lines(), Screen{});
+  // None of them used up the first file.
+  open_auto_file(7200.0);
+  EXPECT_STREQ(rowafilename, "T000-002.ROW");
+  EXPECT_NE(rowastream, nullptr);
+}
+
+// An hourly file that cannot be created is not tried again within its hour.
+TEST_F(Logging, HourlyFileThatCannotBeCreated) {
+  ASSERT_EQ(mkdir("T000-000.ROW", 0700), 0);
+  rowafiletype = 2;
+  open_auto_file(10.0);
+  EXPECT_EQ(rowastream, nullptr);
+  EXPECT_EQ(screen_lines().back(), "Could not open 'T000-000.ROW'.");
+  open_auto_file(3000.0);
+  EXPECT_EQ(screen_lines().back(), "Could not open 'T000-000.ROW'.");
+  open_auto_file(3601.0);
+  EXPECT_NE(rowastream, nullptr);
+  EXPECT_EQ(screen_lines().back(), "Opened 'T000-001.ROW'");
+}
+
+// A stream whose buffered bytes cannot be written fails to close.
+FILE* failing_stream() {
+  FILE* f = fopen("/dev/full", "wb");
+  if (f) fputs("lost", f);
+  return f;
+}
+
+TEST_F(Logging, FailedCloseAtAnHourlySwitch) {
+  rowastream = failing_stream();
+  if (!rowastream) GTEST_SKIP() << "no /dev/full";
+  std::strcpy(rowafilename, "old.row");
+  rowafiletype = 2;
+  open_auto_file(3599.0);
+  // The line is not ended, so the rest of the header line stays.
+  EXPECT_EQ(screen_lines()[0].rfind("File close error, 'old.row'   Use <Esc> to Exit", 0), 0u) << joined(screen_lines());
+  // The closed stream is never written again; no new file within this hour.
+  EXPECT_EQ(rowastream, nullptr);
+  EXPECT_STREQ(rowafilename, "old.row");
+  EXPECT_FALSE(file_exists("T000-000.ROW"));
+  open_auto_file(3600.0);
+  EXPECT_EQ(rowastream, nullptr);
+  open_auto_file(3600.5);
+  EXPECT_NE(rowastream, nullptr);
+  EXPECT_EQ(screen_lines().back(), "Opened 'T000-001.ROW'");
+}
+
+struct OPEN_CASE {
+  const char* name;
+  const char* offered;   // the name offered first
+  const char* existing;  // content of old.row before the dialog, nullptr: none
+  std::string keys;
+  Screen lines;          // the dialog on screen
+  const char* used;      // the name stored afterwards, nullptr: no file opened
+  const char* content;   // content of the file used after "NEW" was logged
+  int flag;
+};
+
+const char kPrompt[] = "Enter new output file name ('^Z' to abort): ";
+const std::string kAppend = "Append to existing file 'old.row'? (Y/N) ";
+const std::string kOverwrite = "Overwrite existing file 'old.row'? (Y/N) ";
+
+TEST_F(Logging, OpenFileStorage) {
+  const std::string p = kPrompt;
+  // An abort key ends no line: the second question follows on the same one.
+  const std::string both = kAppend + kOverwrite + "YES";
+  const OPEN_CASE cases[] = {
+      {"no previous name", "", nullptr, "new.row\r",
+       {"No previous storage file.", p + "new.row", "Saving to 'new.row'."}, "new.row", "NEW", 0},
+      {"an offered name that does not exist is created", "fresh.row", nullptr, "",
+       {"Saving to 'fresh.row'."}, "fresh.row", "NEW", 0},
+      {"existing, no and no: the name prompt", "old.row", "OLD", "nnother.row\r",
+       {kAppend + "NO", kOverwrite + "NO", p + "other.row", "Saving to 'other.row'."}, "other.row", "NEW", 0},
+      {"append", "old.row", "OLD", "y", {kAppend + "YES", "Saving to 'old.row'."}, "old.row", "OLDNEW", 0},
+      {"overwrite", "old.row", "OLD", "ny",
+       {kAppend + "NO", kOverwrite + "YES", "Saving to 'old.row'."}, "old.row", "NEW", 0},
+      {"an abort key at the append question counts as no", "old.row", "OLD", "\x1by",
+       {both.substr(0, kScreenCols), both.substr(kScreenCols), "Saving to 'old.row'."}, "old.row", "NEW", 0},
+      {"an abort key at the overwrite question gives up", "old.row", "OLD", "n\x1b",
+       {kAppend + "NO", kOverwrite}, nullptr, "OLD", 1},
+      {"an empty name gives up", "", nullptr, "\r", {"No previous storage file.", p}, nullptr, nullptr, 1},
+      {"an abort key at the name prompt gives up", "", nullptr, "ab\x1a",
+       {"No previous storage file.", p + "ab"}, nullptr, nullptr, 1},
+      {"a typed name that exists is asked about too", "", "OLD", "old.row\ry",
+       {"No previous storage file.", p + "old.row", kAppend + "YES", "Saving to 'old.row'."}, "old.row", "OLDNEW",
+       0},
+      {"append chosen for a name that cannot be opened does not carry over", "", "OLD", "dir\ryold.row\rny",
+       {"No previous storage file.", p + "dir", "Append to existing file 'dir'? (Y/N) YES", "Could not open 'dir'.",
+        p + "old.row", kAppend + "NO", kOverwrite + "YES", "Saving to 'old.row'."},
+       "old.row", "NEW", 0},
+      {"a file that cannot be opened: the prompt again", "", nullptr, "nodir/x.row\rgood.row\r",
+       {"No previous storage file.", p + "nodir/x.row", "Could not open 'nodir/x.row'.", p + "good.row",
+        "Saving to 'good.row'."},
+       "good.row", "NEW", 0},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    ScratchDir fresh;
+    if (c.existing) write_file("old.row", c.existing);
+    // A directory reads as an existing file but cannot be written.
+    ASSERT_EQ(mkdir("dir", 0700), 0) << c.name;
+    std::strcpy(rowafilename, c.offered);
+    set_cmd_esc(1);
+    type(c.keys);
+    open_file_storage(&rowastream, rowafilename);
+    EXPECT_EQ(screen_lines(), trimmed(c.lines)) << c.name << ": " << joined(screen_lines());
+    EXPECT_EQ(cmd_esc(), c.flag) << c.name;
+    EXPECT_EQ(headless_keys_left(), 0) << c.name;
+    if (c.used) {
+      ASSERT_NE(rowastream, nullptr) << c.name;
+      EXPECT_STREQ(rowafilename, c.used) << c.name;
+      fputs("NEW", rowastream);
+      fclose(rowastream);
+      rowastream = nullptr;
+      EXPECT_EQ(as_text(file_bytes(c.used)), c.content) << c.name;
+    } else {
+      EXPECT_EQ(rowastream, nullptr) << c.name;
+      EXPECT_STREQ(rowafilename, c.offered) << c.name;
+      if (c.existing) {
+        EXPECT_EQ(as_text(file_bytes("old.row")), c.content) << c.name;
+      }
+    }
+    headless_keys(nullptr, 0);
+  }
+}
+
+TEST_F(Logging, AppendOrOverwriteWithoutAQuestion) {
+  int16_t append_mode = 7;
+  EXPECT_EQ(append_or_overwrite("", &append_mode), 1) << "an empty name needs another";
+  EXPECT_EQ(append_or_overwrite("absent.row", &append_mode), 0);
+  EXPECT_EQ(append_mode, 7) << "a new file is created in either mode";
+  EXPECT_EQ(screen_lines(), Screen{});
+}
+
+TEST_F(Logging, OpenFileStorageLeavesAnOpenStreamAlone) {
+  rowastream = fopen("log.row", "wb");
+  ASSERT_NE(rowastream, nullptr);
+  FILE* open = rowastream;
+  set_cmd_esc(1);
+  type("x.row\r");
+  open_file_storage(&rowastream, rowafilename);
+  EXPECT_EQ(rowastream, open);
+  EXPECT_EQ(cmd_esc(), 0);
+  EXPECT_EQ(headless_keys_left(), 6);
+  EXPECT_EQ(screen_lines(), Screen{});
+}
+
+struct CLOSE_CASE {
+  const char* name;
+  std::string keys;
+  Screen lines;
+  bool still_open;
+  int flag;
+};
+
+TEST_F(Logging, CloseFileStorage) {
+  const std::string q = "Currently storing data to 'log.row'. Close file? (Y/N) ";
+  const CLOSE_CASE cases[] = {
+      {"yes", "y", {q + "YES", "Closing 'log.row'."}, false, 0},
+      {"no", "n", {q + "NO"}, true, 1},
+      {"an abort key", "\x1b", {q}, true, 1},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    ScratchDir fresh;
+    rowastream = fopen("log.row", "wb");
+    ASSERT_NE(rowastream, nullptr) << c.name;
+    std::strcpy(rowafilename, "log.row");
+    fputs("data", rowastream);
+    type(c.keys);
+    close_file_storage(&rowastream, rowafilename);
+    EXPECT_EQ(screen_lines(), trimmed(c.lines)) << c.name << ": " << joined(screen_lines());
+    EXPECT_EQ(rowastream != nullptr, c.still_open) << c.name;
+    EXPECT_EQ(cmd_esc(), c.flag) << c.name;
+    // Buffered bytes reach the file at the close.
+    if (!c.still_open) {
+      EXPECT_EQ(as_text(file_bytes("log.row")), "data") << c.name;
+    }
+  }
+}
+
+TEST_F(Logging, CloseFileStorageWithNothingOpenAsksNothing) {
+  set_cmd_esc(1);
+  type("y");
+  close_file_storage(&rowastream, rowafilename);
+  EXPECT_EQ(cmd_esc(), 0);
+  EXPECT_EQ(headless_keys_left(), 1);
+  EXPECT_EQ(screen_lines(), Screen{});
+}
+
+TEST_F(Logging, FailedCloseIsReportedAndTheStreamDropped) {
+  rowastream = failing_stream();
+  if (!rowastream) GTEST_SKIP() << "no /dev/full";
+  type("y");
+  close_file_storage(&rowastream, "/dev/full");
+  EXPECT_EQ(screen_lines().back(), "File close error, '/dev/full'");
+  EXPECT_EQ(rowastream, nullptr);
+}
+
+// A -f name longer than the name buffer is cut to the buffer.
+TEST_F(Logging, LongFileOptionIsCut) {
+  const std::string name(100, 'n');
+  const std::string arg = "-f" + name;
+  const char* argv[] = {"rowaterm", arg.c_str(), nullptr};
+  EXPECT_EQ(ParseCommandLine(2, const_cast<char**>(argv)), 1);
+  EXPECT_EQ(std::string(rowafilename), name.substr(0, kFilenameSize - 1));
+  EXPECT_EQ(rowafiletype, 1);
+}
+
+// A received packet whose data hold DLE and ETX bytes (stuffed on the line),
+// raw text and another packet.
+Bytes line_bytes() {
+  Bytes b = framed(0x44, {0x10, 0x03, 0x10});
+  for (char c : std::string("$GPGGA\r\n")) b.push_back(static_cast<uint8_t>(c));
+  const Bytes more = framed(0x8F, {0x20, 0x10});
+  b.insert(b.end(), more.begin(), more.end());
+  return b;
+}
+
+class LoggedBytes : public Session {
+ protected:
+  void SetUp() override {
+    Session::SetUp();
+    reset_log_state();
+  }
+  void TearDown() override {
+    reset_log_state();
+    Session::TearDown();
+  }
+  ScratchDir scratch_;
+};
+
+TEST_F(LoggedBytes, ReceivedBytesAreLoggedExactlySentBytesNot) {
+  pdef = {.port = 1, .baud_code = 7, .databits = 3, .stopbits = 0, .parity_code = 8};
+  initsio(&pdef);
+  rowastream = fopen("log.row", "wb");
+  ASSERT_NE(rowastream, nullptr);
+
+  const Bytes in = line_bytes();
+  ASSERT_EQ(in[3], 0x10) << "the DLE data byte goes out stuffed";
+  serial_receive(in.data(), static_cast<int>(in.size()));
+  Bytes read;
+  for (int b; (b = getb()) >= 0;) {
+    read.push_back(static_cast<uint8_t>(b));
+    sendb(0x55);
+  }
+  EXPECT_EQ(read, in);
+  fclose(rowastream);
+  rowastream = nullptr;
+  EXPECT_EQ(file_bytes("log.row"), in);
+  uint8_t sent[kLoopbackSentSize];
+  EXPECT_EQ(Bytes(sent, sent + loopback_sent(sent, kLoopbackSentSize)), Bytes(in.size(), 0x55));
+}
+
+// A GPS time report: time of week, week number, UTC offset.
+Bytes time_report(uint8_t tow0, uint8_t tow1, uint8_t tow2, uint8_t tow3) {
+  return framed(0x41, {tow0, tow1, tow2, tow3,  // time of week, single
+                       0x04, 0x85,              // week 1157
+                       0x00, 0x00, 0x00, 0x00});  // UTC offset 0.0
+}
+
+TEST_F(LoggedBytes, HourlyFilesInASession) {
+  const Bytes before = {'A', 'B'};
+  const Bytes first = time_report(0x45, 0x60, 0xF0, 0x00);   // 3599.0 s
+  const Bytes same = time_report(0x45, 0x61, 0x00, 0x00);    // 3600.0 s
+  const Bytes next = time_report(0x45, 0x61, 0x08, 0x00);    // 3600.5 s
+  const Bytes between = line_bytes();
+  const Bytes after = {'C', 'D', 0x10, 0x10};
+  Script s;
+  s.steps = {
+      {.received = before},
+      {.received = first},
+      {.received = between},
+      {.received = same},
+      {.capture = true},
+      {.received = next},
+      {.received = after},
+      {.capture = true},
+  };
+  EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-f"}), 0);
+  ASSERT_NE(rowastream, nullptr);
+  fflush(rowastream);
+
+  // A file starts right after the time report that opens it.
+  Bytes hour0 = between;
+  hour0.insert(hour0.end(), same.begin(), same.end());
+  hour0.insert(hour0.end(), next.begin(), next.end());
+  EXPECT_EQ(file_bytes("T157-000.ROW"), hour0);
+  EXPECT_EQ(file_bytes("T157-001.ROW"), after);
+
+  ASSERT_EQ(s.screens.size(), 2u);
+  EXPECT_EQ(s.screens[0][0], "Opened 'T157-000.ROW'") << joined(s.screens[0]);
+  EXPECT_EQ(s.screens[1][0], "Closing 'T157-000.ROW'.Opened 'T157-001.ROW'") << joined(s.screens[1]);
+}
+
+// A name given with -f is asked about once the screen is up.
+TEST_F(LoggedBytes, NamedFileFromTheCommandLine) {
+  write_file("old.row", "OLD");
+  const Bytes in = line_bytes();
+  Script s;
+  s.steps = {
+      {.keys = "y"},
+      {.received = in},
+      {.capture = true},
+  };
+  EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-fold.row"}), 0);
+  ASSERT_NE(rowastream, nullptr);
+  fflush(rowastream);
+  Bytes want = {'O', 'L', 'D'};
+  want.insert(want.end(), in.begin(), in.end());
+  EXPECT_EQ(file_bytes("old.row"), want);
+  ASSERT_EQ(s.screens.size(), 1u);
+  EXPECT_EQ(rows(s.screens[0], 4, 5), (Screen{kAppend + "YES", "Saving to 'old.row'."})) << joined(s.screens[0]);
+}
+
+}  // namespace
