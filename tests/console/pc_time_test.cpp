@@ -6,16 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "console/command_window.h"
 #include "console/prompts.h"
-#include "console/rowa_utl.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
-#include "platform/screen.h"
 #include "platform/screen_rows.h"
 
 namespace {
@@ -54,12 +52,7 @@ class PcTime : public ::testing::Test {
     use_tz("UTC");
     pc_time_reset();
     set_cmd_esc(0);
-    headless_open();
-    curr_win = 0;
-    std::memset(w_info, 0, sizeof w_info);
-    auto_y = 0;
-    initialize_screen();
-    new_cmd_window();
+    open_command_window();
   }
   void TearDown() override {
     clock_set_fake(false, 0, 0);
@@ -74,16 +67,6 @@ class PcTime : public ::testing::Test {
     tzset();
   }
   static void set_pc_clock(time_t now) { clock_set_fake(true, 0, now); }
-  static void type(const std::string& keys) { headless_keys(keys.data(), static_cast<int>(keys.size())); }
-
-  // The command window's rows below the header line, trailing blanks cut,
-  // up to the last row with text.
-  static std::vector<std::string> command_rows() {
-    std::vector<std::string> rows;
-    for (int r = 2; r <= kScreenRows; ++r) rows.push_back(row_trim(r));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
 
   bool had_tz_ = false;
   std::string saved_tz_;
