@@ -127,6 +127,14 @@ class DialogTest : public ::testing::Test {
     return all;
   }
 
+  // Checks the screen rows from row 1 on against `expected`, naming the row
+  // that differs.
+  static void expect_rows(const std::vector<std::string>& expected) {
+    const auto r = rows();
+    for (size_t i = 0; i < expected.size() && i < r.size(); ++i)
+      EXPECT_EQ(r[i], expected[i]) << "row " << i + 1 << "\n" << screen();
+  }
+
   // True when some screen row reads exactly `text`.
   static bool shows(const std::string& text) {
     for (const auto& r : rows())

@@ -49,21 +49,20 @@ TEST_F(IoOptions, Aborts) {
 
 TEST_F(IoOptions, PromptTexts) {
   run(set_IO_options, pick(1) + pick(1) + line("2 2 0 0"));
-  const auto r = rows();
-  EXPECT_EQ(r[0], "Command:  Set (1)") << screen();
-  EXPECT_EQ(r[1], "Enter full menu?no (1)") << screen();
-  EXPECT_EQ(r[2], "Default is 2 2 0 0:") << screen();
-  EXPECT_EQ(r[3], "2 2 0 0") << screen();
+  expect_rows({"Command:  Set (1)", "Enter full menu?no (1)", "Default is 2 2 0 0:", "2 2 0 0"});
 
   TearDown();
   SetUp();
   run(set_IO_options, pick(1) + pick(0) + pick(1) + pick(1) + pick(0) + "\x1b");
-  const auto m = rows();
-  EXPECT_EQ(m[2], "ECEF position output: on (1)") << screen();
-  EXPECT_EQ(m[3], "LLA position output: on (1)") << screen();
-  EXPECT_EQ(m[4], "altitude output: WGS-84 (0)") << screen();
   // Esc as the first key leaves the hint of the prompt it aborted.
-  EXPECT_EQ(m[5], "altitude input: (<Space> cycle, <CR> select, ^Z abort)") << screen();
+  expect_rows({
+      "Command:  Set (1)",
+      "Enter full menu?yes (0)",
+      "ECEF position output: on (1)",
+      "LLA position output: on (1)",
+      "altitude output: WGS-84 (0)",
+      "altitude input: (<Space> cycle, <CR> select, ^Z abort)",
+  });
 }
 
 using SystemData = DialogTest;
@@ -96,10 +95,7 @@ TEST_F(SystemData, Aborts) {
 
 TEST_F(SystemData, MessageFollowsTheAnswer) {
   run(request_SV_system_data, pick(2) + line("33"));
-  const auto r = rows();
-  EXPECT_EQ(r[0], "Type of data: almanac (2)") << screen();
-  EXPECT_EQ(r[1], "Enter SV number: 33") << screen();
-  EXPECT_EQ(r[2], kSvMessage) << screen();
+  expect_rows({"Type of data: almanac (2)", "Enter SV number: 33", kSvMessage});
 }
 
 using SatelliteQueries = DialogTest;
@@ -128,11 +124,11 @@ TEST_F(SatelliteQueries, Aborts) {
 
 TEST_F(SatelliteQueries, PromptTexts) {
   run(request_track_info, line("0"));
-  EXPECT_EQ(rows()[0], "Enter SV PRN number or 0 for all: 0") << screen();
+  expect_rows({"Enter SV PRN number or 0 for all: 0"});
   TearDown();
   SetUp();
   run(request_DGPS_corrections, line("0"));
-  EXPECT_EQ(rows()[0], "Enter SV PRN number (0 for all): 0") << screen();
+  expect_rows({"Enter SV PRN number (0 for all): 0"});
 }
 
 using DgpsMode = DialogTest;
@@ -154,8 +150,7 @@ TEST_F(DgpsMode, QueryOrMode) {
 
 TEST_F(DgpsMode, PromptTexts) {
   run(set_dgps_mode, pick(1) + pick(1));
-  EXPECT_EQ(rows()[0], "Command: Set (1)") << screen();
-  EXPECT_EQ(rows()[1], "Enter DGPS mode: Manual DGPS (DGPS Req'd) (1)") << screen();
+  expect_rows({"Command: Set (1)", "Enter DGPS mode: Manual DGPS (DGPS Req'd) (1)"});
 }
 
 TEST(PrnValid, RangeAndMessage) {
