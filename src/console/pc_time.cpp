@@ -1,5 +1,6 @@
 #include "console/pc_time.h"
 
+#include <cstdint>
 #include <ctime>
 
 #include "console/prompts.h"
@@ -37,7 +38,7 @@ double raw_PC_time() {
   // One 29 February for every four years from 1976 on, counted from March of
   // the leap year; exact from 1980 to 2099.
   const int leap_days = ((year - 1976) * 12 + month - 3) / 48;
-  const long gpsday = days_of_month[t.tm_mon] + t.tm_mday + (year - 1980) * 365L - 6 + leap_days;
+  const int32_t gpsday = days_of_month[t.tm_mon] + t.tm_mday + (year - 1980) * 365 - 6 + leap_days;
   return ((static_cast<double>(gpsday) * 24.0 + t.tm_hour) * 60.0 + t.tm_min) * 60.0 + t.tm_sec;
 }
 
