@@ -282,7 +282,9 @@ TEST_F(Prompts, AskVerify) {
       // Only ask_verify ends the line, and only with an answer.
       const bool ended = crlf && !c.flag;
       EXPECT_EQ(row, ended ? 2 : 1) << c.name << (crlf ? " with" : " without") << " line end";
-      if (!ended) EXPECT_EQ(col, static_cast<int>(std::string(c.shown).size() + (c.flag ? 2 : 1))) << c.name;
+      if (!ended) {
+        EXPECT_EQ(col, static_cast<int>(std::string(c.shown).size() + (c.flag ? 2 : 1))) << c.name;
+      }
     }
   }
 }
