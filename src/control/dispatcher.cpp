@@ -1,11 +1,36 @@
 // The keystroke dispatcher: every key opens a fresh command window, ends a
-// repeat query and clears the reply counters before it is carried out.
+// repeat query and clears the reply counters before it is carried out. A few
+// keys are program functions handled here; every other key is a receiver
+// command from the keystroke tables.
 
 #include <cstring>
 
+#include "almanac/rowa_alm.h"
+#include "commands/rowa_cmd.h"
+#include "console/pc_port.h"
+#include "console/prompts.h"
 #include "console/rowa_utl.h"
 #include "control/rowaterm.h"
+#include "platform/clock.h"
 #include "platform/screen.h"
+#include "protocol/format.h"
+
+static constexpr uint8_t kCtrlF = 0x06, kCtrlG = 0x07, kCtrlI = 0x09, kCR = 0x0D, kCtrlW = 0x17, kEsc = 0x1B;
+// The receiver switches its port after the command that changed it; the PC
+// follows after this pause.
+static constexpr uint32_t kPortSwitchPauseMs = 1000;
+// The raw command line: an id and up to 19 data bytes.
+static constexpr uint8_t kRawCmdBytes = 21;
+// Repeat key of the 0x8F-20 fixes, which first have to be switched on.
+static constexpr uint16_t kRepeatFixes = 0x120;
+
+void change_PC_serial_settings(int baud_code, int databits, int parity_code, int stopbits) {
+  pc_baud_rate = static_cast<int16_t>(baud_code);
+  pc_data_bits = static_cast<int16_t>(databits);
+  pc_parity = static_cast<int16_t>(parity_code);
+  pc_stop_bits = static_cast<int16_t>(stopbits);
+  pc_change_com = 1;
+}
 
 static void show_exit_prompt() {
   scr_highvideo();
@@ -17,12 +42,91 @@ static void show_exit_prompt() {
   scr_normvideo();
 }
 
-void change_PC_serial_settings(int baud_code, int databits, int parity_code, int stopbits) {
-  pc_baud_rate = static_cast<int16_t>(baud_code);
-  pc_data_bits = static_cast<int16_t>(databits);
-  pc_parity = static_cast<int16_t>(parity_code);
-  pc_stop_bits = static_cast<int16_t>(stopbits);
-  pc_change_com = 1;
+static void log_to_named_file() {
+  if (rowastream) {
+    close_file_storage(&rowastream, rowafilename);
+  } else {
+    rowafiletype = 1;
+    open_file_storage(&rowastream, rowafilename);
+  }
+}
+
+// The time report that answers the request opens the first hourly file.
+static void log_hourly(ROWAPKT* cmd) {
+  if (rowafiletype == 1 && rowastream) close_file_storage(&rowastream, rowafilename);
+  rowafiletype = 2;
+  cmd_0x21(cmd);
+  send_cmd(cmd, sendb);
+}
+
+// The dialog's prompts keep reports on screen, but the port is not read
+// while its settings may be replaced.
+static void set_pc_port() {
+  serial_port_hold = 1;
+  if (set_buf_serial_port(&pdef) == 0) initsio(&pdef);
+  serial_port_hold = 0;
+}
+
+static void choose_repeat(ROWAPKT* cmd) {
+  KB_CMD kb_cmd;
+  menu_cmd_prompt(kMenuRepeat, &kb_cmd);
+  if (kb_cmd.kbch == kEsc) return;
+  repeat_report_code = static_cast<int16_t>(kb_cmd.replycode);
+  if (repeat_report_code == kRepeatFixes) {
+    cmd_0x35s(cmd, 0x20, 0, 0, 0);
+    send_cmd(cmd, sendb);
+  }
+}
+
+static void transfer_almanac(const char* question, int (*transfer)(), const char* failure) {
+  scr_puts(question);
+  scr_clreol();
+  if (ask_verify_nocmdcrlf() && transfer() == 0) {
+    show_crlf();
+    scr_puts(failure);
+  }
+}
+
+static void send_raw_command(ROWAPKT* cmd) {
+  uint8_t bytes[kRawCmdBytes];
+  const uint8_t n = ask_hex_string("ROWA command string (ID, then 0-19 data bytes in Hex): ", bytes, kRawCmdBytes);
+  if (cmd_esc()) return;
+  cmd_0xxx(cmd, bytes[0], bytes + 1, static_cast<uint8_t>(n - 1));
+  send_cmd(cmd, sendb);
+}
+
+static void help_menu() {
+  KB_CMD kb_cmd;
+  menu_cmd_prompt(kMenuAll, &kb_cmd);
+  if (kb_cmd.kbch == kEsc) return;
+  switch_window(0);
+  do_command(static_cast<uint8_t>(kb_cmd.kbch));
+}
+
+static void show_version() {
+  scr_printf("ROWATERM part number: %s", "60418");
+  show_crlf();
+  scr_printf("ROWATERM version:     %s", "1.03  13 May 2002");
+}
+
+// The receiver switches its port after the command; the PC follows a second
+// later. Bytes that arrived meanwhile are discarded by the reopen.
+static void follow_receiver_port() {
+  clock_sleep_ms(kPortSwitchPauseMs);
+  pc_change_com = 0;
+  serial_port_hold = 1;
+  pdef.baud_code = pc_baud_rate;
+  pdef.databits = pc_data_bits;
+  pdef.parity_code = pc_parity;
+  pdef.stopbits = pc_stop_bits;
+  initsio(&pdef);
+  serial_port_hold = 0;
+}
+
+static void receiver_command(ROWAPKT* cmd, uint8_t kbch) {
+  proc_kbd(cmd, kbch, reply);
+  if (cmd->code != 0) send_cmd(cmd, sendb);
+  if (pc_change_com) follow_receiver_port();
 }
 
 void do_command(uint8_t kbch) {
@@ -30,9 +134,20 @@ void do_command(uint8_t kbch) {
   std::memset(reply, 0, sizeof reply);
   new_cmd_window();
 
-  // Carriage return only opens the fresh command window; the receiver
-  // commands are looked up in the keystroke tables.
-  if (kbch == 0x1B) show_exit_prompt();
-
+  ROWAPKT cmd = {};
+  switch (kbch) {
+    case kCtrlF: log_to_named_file(); break;
+    case kCtrlG: log_hourly(&cmd); break;
+    case kCtrlI: set_pc_port(); break;
+    case kCR: break;
+    case kCtrlW: choose_repeat(&cmd); break;
+    case kEsc: show_exit_prompt(); break;
+    case '!': transfer_almanac("Transfer GPSALM.DAT from rcvr to PC?", almgetb, "Storage aborted"); break;
+    case '@': transfer_almanac("Transfer GPSALM.DAT from PC to rcvr?", almputb, "Loading aborted"); break;
+    case '%': send_raw_command(&cmd); break;
+    case '?': help_menu(); break;
+    case 'V': show_version(); break;
+    default: receiver_command(&cmd, kbch); break;
+  }
   switch_window(0);
 }

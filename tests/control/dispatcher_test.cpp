@@ -1,0 +1,152 @@
+// Whole sessions of the keystroke dispatcher: the keys it carries out itself,
+// and what every key does first.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/rowaterm.h"
+#include "control/session_script.h"
+#include "serial/loopback.h"
+#include "wire_bytes.h"
+
+namespace {
+
+const char kHeader[] = "       ROWATERM 1.50(7.82)    Use <Esc> to Exit; Use '?' for Help Screen";
+
+// The bytes sent during the step that pressed the keys, taken at the next step.
+std::vector<uint8_t> sent_by(const Script& s, size_t take) { return take < s.sent.size() ? s.sent[take] : std::vector<uint8_t>{}; }
+
+TEST_F(Session, EveryKeyEndsTheRepeatAndClearsTheReplyCounters) {
+  Script s;
+  s.steps = {
+      {.arm_reply = 0x44},
+      {.keys = "x"},  // in no table
+      {.received = framed(0x44, {0x01})},
+      {.capture = true},
+  };
+  EXPECT_EQ(run(&s), 0);
+  const Screen& sc = s.screens[0];
+  // The message replaces the header line, as every command output that does
+  // not begin with a line break does.
+  EXPECT_EQ(sc[0], "Keystroke Unknown");
+  // The counter armed before the key was cleared: the report goes on in the
+  // report window where its last line ended, below the banner.
+  EXPECT_EQ(sc[4], "ROWA report packet ID 44h, length 1: translation not supported") << testing::PrintToString(sc);
+}
+
+TEST_F(Session, EscThenCarriageReturnLeavesABareHeader) {
+  Script s;
+  s.steps = {
+      {.keys = "\x1b"},
+      {.capture = true},
+      {.keys = "\r"},
+      {.capture = true},
+  };
+  EXPECT_EQ(run(&s), 0);
+  EXPECT_EQ(s.screens[0][0], "");
+  EXPECT_EQ(s.screens[0][2], "******** Press ESC to exit program; or press any other key to continue *********");
+  EXPECT_EQ(rows(s.screens[1], 1, 25), Screen({kHeader, "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+                                               "", "", "", "", "", "", "", "", ""}));
+}
+
+TEST_F(Session, VersionTypedOrChosenFromTheHelpScreen) {
+  Script s;
+  s.steps = {
+      {.keys = "V"},
+      {.capture = true},
+      {.keys = "?V"},
+      {.capture = true},
+  };
+  EXPECT_EQ(run(&s), 0);
+  EXPECT_EQ(rows(s.screens[0], 1, 3),
+            Screen({"ROWATERM part number: 60418", "ROWATERM version:     1.03  13 May 2002", ""}));
+  // The chosen key runs in a fresh command window of its own, exactly as typed.
+  EXPECT_EQ(rows(s.screens[1], 1, 4), rows(s.screens[0], 1, 4));
+}
+
+struct RAW_CASE {
+  const char* name;
+  std::string keys;
+  std::vector<uint8_t> sent;
+};
+
+TEST_F(Session, RawCommandString) {
+  const RAW_CASE cases[] = {
+      {"id only", "%21\r", framed(0x21, {})},
+      {"id and data", "%8e 26\r", framed(0x8E, {0x26})},
+      {"stuffed data byte", "%35 10 00 00 00\r", framed(0x35, {0x10, 0x00, 0x00, 0x00})},
+      {"empty line sends nothing", "%\r", {}},
+      {"aborted sends nothing", "%21\x1b", {}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    Script s;
+    s.steps = {{.keys = c.keys}, {.take_sent = true}};
+    EXPECT_EQ(run(&s), 0) << c.name;
+    ASSERT_EQ(s.sent.size(), 1u) << c.name;
+    EXPECT_EQ(s.sent[0], c.sent) << c.name;
+    TearDown();
+  }
+}
+
+TEST_F(Session, RepeatMenuLeftWithEscStartsNothing) {
+  Script s;
+  s.steps = {{.keys = std::string("\x17\x1b")}, {.take_sent = true}, {.clock = 5000}, {.take_sent = true}};
+  EXPECT_EQ(run(&s), 0);
+  EXPECT_EQ(sent_by(s, 0), std::vector<uint8_t>{});
+  EXPECT_EQ(sent_by(s, 1), std::vector<uint8_t>{});
+}
+
+TEST_F(Session, RepeatOfTheFixesSwitchesThemOnAtOnce) {
+  Script s;
+  s.steps = {{.clock = 1}, {.keys = "\x17="}, {.take_sent = true}};
+  EXPECT_EQ(run(&s), 0);
+  EXPECT_EQ(sent_by(s, 0), framed(0x35, {0x20, 0x00, 0x00, 0x00}));
+}
+
+TEST_F(Session, PcPortDialogAnsweredNoLeavesThePortAndItsBytes) {
+  Script s;
+  s.steps = {
+      {.received = framed(0x44, {0x07})},
+      {.keys = "\tn"},
+      {.capture = true},
+  };
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_NE(loopback_settings(), nullptr);
+  EXPECT_EQ(loopback_settings()->baud_code, 7);
+  // The report that was waiting in the buffer is shown after the dialog.
+  bool shown = false;
+  for (const std::string& row : s.screens[0]) shown |= row.find("packet ID 44h") != std::string::npos;
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(Session, PcPortDialogReopensThePortWithTheNewSettings) {
+  Script s;
+  s.steps = {{.keys = "\tyy"}, {.capture = true}};  // change? yes; 4800 8-none-1? yes
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_NE(loopback_settings(), nullptr);
+  EXPECT_EQ(loopback_settings()->baud_code, 6);
+  EXPECT_EQ(loopback_settings()->parity_code, 0);
+  EXPECT_EQ(loopback_settings()->port, 1);
+}
+
+TEST_F(Session, HourlyLoggingAsksForTheTime) {
+  Script s;
+  s.steps = {{.keys = "\x07"}, {.take_sent = true}};
+  EXPECT_EQ(run(&s), 0);
+  EXPECT_EQ(sent_by(s, 0), framed(0x21, {}));
+  EXPECT_EQ(rowafiletype, 2);
+}
+
+TEST_F(Session, AlmanacTransferDeclinedDoesNothing) {
+  Script s;
+  s.steps = {{.keys = "!n"}, {.capture = true}, {.keys = "@n"}, {.capture = true}, {.take_sent = true}};
+  EXPECT_EQ(run(&s), 0);
+  EXPECT_EQ(s.screens[0][0], "Transfer GPSALM.DAT from rcvr to PC? (Y/N) NO");
+  EXPECT_EQ(s.screens[1][0], "Transfer GPSALM.DAT from PC to rcvr? (Y/N) NO");
+  EXPECT_EQ(sent_by(s, 0), std::vector<uint8_t>{});
+}
+
+}  // namespace
