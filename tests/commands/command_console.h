@@ -1,57 +1,36 @@
 #pragma once
-// The keystroke commands on the headless console: a fresh command window,
-// scripted keys, a transmit record and reply counters, and the screen read
-// back as text.
+// The keystroke processing on the dialog tests' console: also a transmit
+// record and the reply counters it arms.
 
-#include <gtest/gtest.h>
-
+#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "commands/rowa_cmd.h"
-#include "console/prompts.h"
-#include "console/rowa_utl.h"
-#include "control/rowaterm.h"
-#include "platform/headless.h"
-#include "platform/screen.h"
+#include "commands/dialog_fixture.h"
 
-class CommandConsole : public ::testing::Test {
+class CommandConsole : public DialogTest {
  protected:
-  void SetUp() override { fresh(); }
-
-  // A clean start for one row of a cases[] table.
-  void fresh() {
-    headless_open();
-    initialize_screen();
-    new_cmd_window();
-    set_cmd_esc(0);
-    num_replies = 1;
+  void SetUp() override {
+    DialogTest::SetUp();
     std::memset(&cmd, 0, sizeof cmd);
     std::memset(counters, 0, sizeof counters);
   }
 
+  // A clean start for one row of a cases[] table.
+  void fresh() {
+    TearDown();
+    SetUp();
+  }
+
   static void type(const std::string& keys) { headless_keys(keys.data(), static_cast<int>(keys.size())); }
 
-  // Screen row `row` without its trailing blanks.
-  static std::string row(int r) {
-    char buf[kScreenCols + 1];
-    scr_row_text(r, buf);
-    std::string s(buf);
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-  }
-
-  // Every row of the screen, one per line, for failure messages.
-  static std::string screen() {
-    std::string all;
-    for (int r = 1; r <= kScreenRows; ++r) all += row(r) + "\n";
-    return all;
-  }
+  // Screen row `r` without its trailing blanks.
+  static std::string row(int r) { return row_trim(r); }
 
   // The first row that begins with `prefix`, or "" when none does.
   static std::string row_starting(const std::string& prefix) {
-    for (int r = 1; r <= kScreenRows; ++r)
-      if (row(r).rfind(prefix, 0) == 0) return row(r);
+    for (const auto& r : rows())
+      if (r.rfind(prefix, 0) == 0) return r;
     return "";
   }
 

@@ -17,91 +17,60 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes data_of(const ROWAPKT& p) { return Bytes(p.buf, p.buf + p.len); }
-
 class PositionDialogs : public CommandConsole {};
 
 TEST_F(PositionDialogs, TypedAnswersGiveThePacket) {
-  struct CASE {
-    const char* name;
-    CMD_FN dialog;
-    std::string keys;
-    uint8_t code;
-    Bytes data;
-  };
-  const CASE cases[] = {
-      {"reset, erase RAM", cold_start, "0\r", 0x1E, {0x4B}},  // 'K'
-      {"reset to factory settings", cold_start, "1\r", 0x1E, {0x46}},  // 'F'
+  check_packets({
+      {"reset, erase RAM", cold_start, "0\r", 0x1E, {0x4B}, 1},  // 'K'
+      {"reset to factory settings", cold_start, "1\r", 0x1E, {0x46}, 1},  // 'F'
       {"initial ECEF", set_initial_ECEF_position, "1.5\r-2.25\r6378137\r", 0x23,
        {0x3F, 0xC0, 0x00, 0x00,    // x 1.5
         0xC0, 0x10, 0x00, 0x00,    // y -2.25
-        0x4A, 0xC2, 0xA5, 0x32}},  // z 6378137
+        0x4A, 0xC2, 0xA5, 0x32}, 1},  // z 6378137
       {"accurate ECEF", set_accurate_ECEF_position, "1.5\r-2.25\r6378137\r", 0x31,
        {0x3F, 0xC0, 0x00, 0x00,    // x 1.5
         0xC0, 0x10, 0x00, 0x00,    // y -2.25
-        0x4A, 0xC2, 0xA5, 0x32}},  // z 6378137
+        0x4A, 0xC2, 0xA5, 0x32}, 1},  // z 6378137
       {"ECEF kept in single precision", set_initial_ECEF_position, "0.1\r1e3\r-7\r", 0x23,
        {0x3D, 0xCC, 0xCC, 0xCD,    // x 0.1 rounded to single
         0x44, 0x7A, 0x00, 0x00,    // y 1000
-        0xC0, 0xE0, 0x00, 0x00}},  // z -7
-      {"altitude query", set_altitude, "0\r", 0x2A, {}},
-      {"altitude set", set_altitude, "1\r100\r", 0x2A, {0x42, 0xC8, 0x00, 0x00}},  // 100 m
-      {"altitude disable", set_altitude, "2\r", 0x2A, {0xFF}},
+        0xC0, 0xE0, 0x00, 0x00}, 1},  // z -7
+      {"altitude query", set_altitude, "0\r", 0x2A, {}, 1},
+      {"altitude set", set_altitude, "1\r100\r", 0x2A, {0x42, 0xC8, 0x00, 0x00}, 1},  // 100 m
+      {"altitude disable", set_altitude, "2\r", 0x2A, {0xFF}, 1},
       {"initial LLA", set_initial_lla_position, "37.5\r-122\r10\r", 0x2B,
        {0x3F, 0x27, 0x8D, 0x36,    // lat 37.5 deg in rad
         0xC0, 0x08, 0x46, 0x7B,    // lon -122 deg in rad
-        0x41, 0x20, 0x00, 0x00}},  // alt 10 m
+        0x41, 0x20, 0x00, 0x00}, 1},  // alt 10 m
       {"accurate LLA", set_accurate_LLA_position, "37.5\r-122\r10\r", 0x32,
        {0x3F, 0x27, 0x8D, 0x36,    // lat 37.5 deg in rad
         0xC0, 0x08, 0x46, 0x7B,    // lon -122 deg in rad
-        0x41, 0x20, 0x00, 0x00}},  // alt 10 m
+        0x41, 0x20, 0x00, 0x00}, 1},  // alt 10 m
       // 0.15 deg times the factor in single precision would end in 0xA6;
       // 0.019 deg converted before its rounding to single would end in 0x49.
       {"LLA conversion in double of the single degrees", set_initial_lla_position, "0.15\r0.019\r0.1\r", 0x2B,
        {0x3B, 0x2B, 0x92, 0xA7,    // lat 0.15 deg in rad
         0x39, 0xAD, 0xDC, 0x48,    // lon 0.019 deg in rad
-        0x3D, 0xCC, 0xCC, 0xCD}},  // alt 0.1 m
+        0x3D, 0xCC, 0xCC, 0xCD}, 1},  // alt 0.1 m
       {"latitude out of range is sent as typed", set_initial_lla_position, "100\r0\r0\r", 0x2B,
        {0x3F, 0xDF, 0x66, 0xF3,    // lat 100 deg in rad
         0x00, 0x00, 0x00, 0x00,    // lon 0
-        0x00, 0x00, 0x00, 0x00}},  // alt 0
-  };
-  for (const auto& c : cases) {
-    fresh();
-    type(c.keys);
-    c.dialog(&cmd);
-    EXPECT_EQ(cmd_esc(), 0) << c.name;
-    EXPECT_EQ(cmd.code, c.code) << c.name;
-    EXPECT_EQ(data_of(cmd), c.data) << c.name;
-    EXPECT_EQ(headless_keys_left(), 0) << c.name;
-  }
+        0x00, 0x00, 0x00, 0x00}, 1},  // alt 0
+  });
 }
 
 TEST_F(PositionDialogs, AbortAtAnyPromptLeavesThePacketEmpty) {
-  struct CASE {
-    const char* name;
-    CMD_FN dialog;
-    std::string keys;
-  };
-  const CASE cases[] = {
-      {"reset type", cold_start, "\x1b"},
-      {"ECEF y", set_initial_ECEF_position, "1\r\x1b"},
-      {"ECEF z empty", set_accurate_ECEF_position, "1\r2\r\r"},
-      {"operation", set_altitude, "\x1a"},
-      {"altitude of set alt", set_altitude, "1\r\x1b"},
-      {"altitude not a number", set_altitude, "1\rabc\r"},
-      {"latitude", set_initial_lla_position, "\x1b"},
-      {"longitude", set_accurate_LLA_position, "1\r\x1b"},
-      {"LLA altitude", set_initial_lla_position, "1\r2\r\x1a"},
-  };
-  for (const auto& c : cases) {
-    fresh();
-    type(c.keys);
-    c.dialog(&cmd);
-    EXPECT_NE(cmd_esc(), 0) << c.name;
-    EXPECT_EQ(cmd.code, 0) << c.name;
-    EXPECT_EQ(cmd.len, 0) << c.name;
-  }
+  check_aborts({
+      {"reset type", cold_start, "\x1b", nullptr},
+      {"ECEF y", set_initial_ECEF_position, "1\r\x1b", nullptr},
+      {"ECEF z empty", set_accurate_ECEF_position, "1\r2\r\r", nullptr},
+      {"operation", set_altitude, "\x1a", nullptr},
+      {"altitude of set alt", set_altitude, "1\r\x1b", nullptr},
+      {"altitude not a number", set_altitude, "1\rabc\r", nullptr},
+      {"latitude", set_initial_lla_position, "\x1b", nullptr},
+      {"longitude", set_accurate_LLA_position, "1\r\x1b", nullptr},
+      {"LLA altitude", set_initial_lla_position, "1\r2\r\x1a", nullptr},
+  });
 }
 
 TEST_F(PositionDialogs, PromptsAndTheCautionLine) {
@@ -150,6 +119,7 @@ class SetTime : public CommandConsole {
       setenv("TZ", saved_tz.c_str(), 1);
     tzset();
     pc_time_reset();
+    CommandConsole::TearDown();
   }
   static void set_pc_clock(double gps_seconds) {
     constexpr time_t kGpsEpoch = 315964800;  // 1980-01-06 00:00:00 GMT
@@ -181,14 +151,13 @@ TEST_F(SetTime, SendsThePcTimeAsWeekAndSecondsOfTheWeek) {
   };
   for (const auto& c : cases) {
     fresh();
-    pc_time_reset();
     set_pc_clock(c.pc_gps_seconds);
     type(c.offset);
     set_time(&cmd);
     EXPECT_EQ(cmd_esc(), 0) << c.name;
     EXPECT_EQ(row_starting("GPS week"), c.line) << c.name << "\n" << screen();
     EXPECT_EQ(cmd.code, 0x2E) << c.name;
-    EXPECT_EQ(data_of(cmd), c.data) << c.name;
+    EXPECT_EQ(data(cmd), c.data) << c.name;
   }
 }
 
