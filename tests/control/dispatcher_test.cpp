@@ -150,3 +150,37 @@ TEST_F(Session, AlmanacTransferDeclinedDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Session, ThePcPortFollowsTheReceiverPortASecondAfterTheCommand) {
+  Script s;
+  // U: set; 4800 baud, 8 data bits, no parity, 1 stop bit; RETURN at the
+  // input protocol notice; ROWA out; set the receiver port? yes; PC to match? yes.
+  s.steps = {{.clock = 1}, {.keys = "U1\r6\r3\r0\r0\r\r1\ryy"}, {.take_sent = true}};
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.sent[0], framed(0xBC, {0x00, 0x06, 0x06, 0x03, 0x00, 0x00, 0x00, 0x02, 0x02, 0x00}));
+  // The command went out first; then, one second later, the port was opened
+  // again with the receiver's new settings.
+  EXPECT_EQ(clock_ms(), 1001u);
+  ASSERT_NE(loopback_settings(), nullptr);
+  EXPECT_EQ(loopback_settings()->port, 1);
+  EXPECT_EQ(loopback_settings()->baud_code, 6);
+  EXPECT_EQ(loopback_settings()->databits, 3);
+  EXPECT_EQ(loopback_settings()->parity_code, 0);
+  EXPECT_EQ(loopback_settings()->stopbits, 0);
+  EXPECT_EQ(pc_change_com, 0);
+}
+
+TEST_F(Session, AReceiverPortChangeWithoutThePcLeavesThePort) {
+  Script s;
+  s.steps = {{.clock = 1}, {.keys = "U1\r6\r3\r0\r0\r\r1\ryn"}, {.take_sent = true}};
+  EXPECT_EQ(run(&s), 0);
+  EXPECT_EQ(clock_ms(), 1u);
+  ASSERT_NE(loopback_settings(), nullptr);
+  EXPECT_EQ(loopback_settings()->baud_code, 7);
+  EXPECT_EQ(loopback_settings()->parity_code, 8);
+}
+
+}  // namespace
