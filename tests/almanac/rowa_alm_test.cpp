@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -18,6 +19,7 @@
 #include "platform/frontend.h"
 #include "platform/interrupt.h"
 #include "serial/serial.h"
+#include "sim/sim.h"
 
 namespace {
 
@@ -566,6 +568,63 @@ TEST_F(AlmSession, DownloadedFileLoadsBackUnchanged) {
   new_cmd_window();
   std::remove("GPSALM.DAT");
   ASSERT_EQ(almgetb(), 1);
+  EXPECT_EQ(read_file(), first);
+}
+
+// The simulated receiver at the other end of the loopback line: what the
+// program sends goes in, and its output comes back a little at a time, so
+// the receive ring never overflows, while its clock moves on.
+struct SIM_LINE {
+  uint64_t now_ms = 0;
+  Bytes pending;
+};
+
+void sim_line_idle(void* ctx) {
+  auto* line = static_cast<SIM_LINE*>(ctx);
+  uint8_t buf[kLoopbackSentSize];
+  const int n = loopback_sent(buf, kLoopbackSentSize);
+  loopback_clear();
+  for (int i = 0; i < n; ++i) sim_from_pc(buf[i]);
+  line->now_ms += 20;
+  sim_advance(line->now_ms);
+  size_t k;
+  while ((k = sim_to_pc(buf, sizeof buf)) > 0) line->pending.insert(line->pending.end(), buf, buf + k);
+  const size_t give = std::min<size_t>(line->pending.size(), 256);
+  serial_receive(line->pending.data(), static_cast<int>(give));
+  line->pending.erase(line->pending.begin(), line->pending.begin() + static_cast<long>(give));
+}
+
+TEST_F(AlmSession, RoundTripThroughTheSimulatedReceiver) {
+  SIM_OPTIONS o;
+  sim_default_options(&o);
+  o.seed = 11;
+  constexpr int64_t kDay = 86400000;
+  constexpr int64_t kStart = 1735689600000;  // 2025-01-01
+  SIM_LINE line;
+  headless_on_idle(sim_line_idle, &line);
+
+  sim_init(&o, kStart);
+  ASSERT_EQ(almgetb(), 1) << screen_text();
+  const Bytes first = read_file();
+  ASSERT_EQ(first.size(), 2u + 41u + 32u * 71u + 44u + 43u);
+
+  // A receiver started ten days later holds other data until it is loaded
+  // with the file.
+  sim_init(&o, kStart + 10 * kDay);
+  line = SIM_LINE{};
+  new_cmd_window();
+  ASSERT_EQ(almgetb(), 1) << screen_text();
+  EXPECT_NE(read_file(), first);
+
+  write_file(first);
+  new_cmd_window();
+  ASSERT_EQ(almputb(), 1);
+  EXPECT_EQ(last_row(), "System data load function ended");
+  EXPECT_TRUE(has_row("UTC time correction data   Data block acknowledged")) << screen_text();
+  EXPECT_FALSE(has_row("Data block rejected"));
+
+  new_cmd_window();
+  ASSERT_EQ(almgetb(), 1) << screen_text();
   EXPECT_EQ(read_file(), first);
 }
 
