@@ -27,20 +27,25 @@ void wait_for_report(ROWAPKT* rpt, uint8_t rpt_code);
 // byte `parm2`.
 void wait_for_58(ROWAPKT* rpt, uint8_t parm1, uint8_t parm2);
 
-// The download's request sequence into the open file: header, health page,
-// almanacs of SV 1 to 32, ionosphere, UTC; 1 when every block was stored,
-// 0 at the first step that failed.
+// The download's request sequence into the file almgetb has open: header,
+// health page, almanacs of SV 1 to 32, ionosphere, UTC; 1 when every block
+// was stored, 0 at the first step that failed.
 int fetchall();
 
-// Each requests one kind of system data into `rpt` and appends its block to
-// the open file; 1 on success, 0 when the wait was ended by a key or the
-// reply was refused or malformed (after a one-line message).
+// The steps of fetchall, each into the file almgetb has open: one request,
+// its answer awaited in `rpt` and its block appended; 1 on success, 0 when a
+// key ended the wait or the answer was refused or malformed (after a
+// one-line message).
+// Health page, t_oa and wn_oa (type 3).
 int get_and_store_health(ROWAPKT* rpt);
+// Almanac of satellite `sv` (type 2).
 int get_and_store_alm(ROWAPKT* rpt, uint8_t sv);
+// Ionosphere parameters (type 4).
 int get_and_store_iono(ROWAPKT* rpt);
+// UTC parameters (type 5).
 int get_and_store_utc(ROWAPKT* rpt);
 
-// Reads the next block of the open file, sends it as a 0x38 load and waits
+// Reads the next block of the file almputb has open, sends it as a 0x38 load and waits
 // for its answer in `rpt`; 1 when a block was sent and answered, 0 when the
 // upload is to stop (end of file, malformed block, Enter, a key during the
 // wait).
