@@ -45,8 +45,8 @@ int get_and_store_iono(ROWAPKT* rpt);
 // UTC parameters (type 5).
 int get_and_store_utc(ROWAPKT* rpt);
 
-// Reads the next block of the file almputb has open, sends it as a 0x38 load and waits
-// for its answer in `rpt`; 1 when a block was sent and answered, 0 when the
-// upload is to stop (end of file, malformed block, Enter, a key during the
-// wait).
+// Reads the next block of the file almputb has open, sends it as a 0x38
+// load and waits for its answer in `rpt`; 1 when a block was sent and
+// answered, 0 when the upload is to stop (end of file, malformed block,
+// Enter, a key during the wait).
 int read_and_load_data(ROWAPKT* rpt);
