@@ -19,6 +19,7 @@
 #include "control/rowaterm.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
+#include "platform/screen_rows.h"
 #include "protocol/parser.h"
 #include "serial/loopback.h"
 #include "wire_bytes.h"
@@ -143,17 +144,7 @@ class AlmSession : public ::testing::Test {
   }
 
   // The screen rows, trailing blanks cut.
-  static std::vector<std::string> screen() {
-    std::vector<std::string> s;
-    char row[kScreenCols + 1];
-    for (int r = 1; r <= kScreenRows; ++r) {
-      scr_row_text(r, row);
-      std::string t(row);
-      t.erase(t.find_last_not_of(' ') + 1);
-      s.push_back(t);
-    }
-    return s;
-  }
+  static std::vector<std::string> screen() { return screen_trimmed(); }
 
   // The screen's lines: a full row goes on in the next one; the empty rows
   // at the end are left out.

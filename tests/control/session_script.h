@@ -13,21 +13,12 @@
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
+#include "platform/screen_rows.h"
 #include "serial/loopback.h"
 
 using Screen = std::vector<std::string>;  // rows 1..25 at index 0..24
 
-inline Screen capture_screen() {
-  Screen s;
-  char row[kScreenCols + 1];
-  for (int r = 1; r <= kScreenRows; ++r) {
-    scr_row_text(r, row);
-    std::string t(row);
-    t.erase(t.find_last_not_of(' ') + 1);
-    s.push_back(t);
-  }
-  return s;
-}
+inline Screen capture_screen() { return screen_trimmed(); }
 
 // Screen rows `first` to `last` (1-based).
 inline Screen rows(const Screen& sc, int first, int last) { return Screen(sc.begin() + first - 1, sc.begin() + last); }

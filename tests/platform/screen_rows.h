@@ -3,6 +3,7 @@
 // to the console.
 
 #include <string>
+#include <vector>
 
 #include "platform/screen.h"
 
@@ -17,6 +18,13 @@ inline std::string row_text(int row) {
 inline std::string row_trim(int row) {
   std::string s = row_text(row);
   s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// Every screen row without its trailing blanks, row 1 at index 0.
+inline std::vector<std::string> screen_trimmed() {
+  std::vector<std::string> s;
+  for (int r = 1; r <= kScreenRows; ++r) s.push_back(row_trim(r));
   return s;
 }
 
