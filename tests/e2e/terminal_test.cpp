@@ -28,11 +28,13 @@ constexpr int64_t kFixedTime = 1735689600;  // 2025-01-01 00:00:00 UTC
 // rowasim running with `args`, and rowaterm in a terminal opening its port.
 class Session {
  public:
-  explicit Session(const std::vector<std::string>& args, const std::string& after = "")
+  // `before` and `after` are shell text around the rowaterm command line.
+  explicit Session(const std::vector<std::string>& args, const std::string& after = "",
+                   const std::string& before = "")
       : sim_(with_program(args)) {
     const std::string line = sim_.first_line();
     if (line.rfind(kAnnounce, 0) == 0) device_ = line.substr(kAnnounce.size());
-    term_ = std::make_unique<TmuxSession>(rowaterm_command() + after);
+    term_ = std::make_unique<TmuxSession>(before + rowaterm_command() + after);
   }
 
   bool ready() const { return !device_.empty(); }
@@ -170,6 +172,102 @@ TEST(Terminal, GarbageIsEchoedAndThePacketAfterItStillDecoded) {
     return false;
   });
   EXPECT_TRUE(seen) << "no garbage run followed by the decoded report after it\n" << t.screen();
+}
+
+// A directory of its own for the files a session writes, removed with them.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char tmpl[] = "/tmp/rowa-e2e-XXXXXX";
+    if (mkdtemp(tmpl)) path_ = tmpl;
+  }
+  ~ScratchDir() {
+    if (!path_.empty()) std::system(("rm -rf " + TmuxSession::quote(path_)).c_str());
+  }
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+TEST(Terminal, AKeystrokeCommandIsAnsweredInTheCommandWindow) {
+  Session s({"--seed=4"});
+  ASSERT_TRUE(s.ready());
+  TmuxSession& t = s.term();
+  ASSERT_TRUE(t.wait_for("SLLA:")) << t.screen();
+  t.keys("v");
+  ASSERT_TRUE(t.wait_for("FW Versions:")) << t.screen();
+  const std::vector<std::string> r = rows(t.screen());
+  EXPECT_EQ(r[0], " ' v' 0x1F show S/W version");
+  EXPECT_EQ(r[2].rfind("FW Versions:  Nav Proc ", 0), 0u) << t.screen();
+}
+
+TEST(Terminal, TheReceiverPortIsSwitchedToNmeaFromTheKeyboard) {
+  Session s({"--seed=5"});
+  ASSERT_TRUE(s.ready());
+  TmuxSession& t = s.term();
+  ASSERT_TRUE(t.wait_for("SLLA:")) << t.screen();
+  // U: set; 9600 baud, 8 data bits, odd parity, 1 stop bit (as the PC port
+  // stays); RETURN at the input protocol notice; NMEA out; set it? yes; the
+  // PC to match? no.
+  for (const char* k : {"U", "1", "Enter", "7", "Enter", "3", "Enter", "1", "Enter", "0", "Enter", "Enter", "2",
+                        "Enter", "y", "n"})
+    t.keys(k);
+  ASSERT_TRUE(t.wait_for("Output protocols: NMEA")) << t.screen();
+  EXPECT_TRUE(t.wait_for("$GPRMC,", 15.0)) << t.screen();
+}
+
+TEST(Terminal, TheRawLogDecodesToWhatTheScreenShowed) {
+  ScratchDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string log = dir.file("RUN.ROW");
+  Session s({"--seed=6"}, " -f" + log);
+  ASSERT_TRUE(s.ready());
+  TmuxSession& t = s.term();
+  ASSERT_TRUE(t.wait_for("Saving to '" + log + "'.")) << t.screen();
+  ASSERT_TRUE(t.wait_for("GPS time: ", 15.0)) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("Press ESC to exit program")) << t.screen();
+  t.keys("Escape");
+  ASSERT_EQ(t.exit_status(), 0);
+
+  FILE* p = popen((std::string(ROWA_BUILD_DIR) + "/rowadump " + TmuxSession::quote(log)).c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string decoded;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) decoded.append(buf, n);
+  EXPECT_EQ(pclose(p), 0);
+  EXPECT_NE(decoded.find("SLLA:"), std::string::npos) << decoded;
+  EXPECT_NE(decoded.find("GPS time: "), std::string::npos) << decoded;
+  EXPECT_EQ(decoded.find("translation not supported"), std::string::npos) << decoded;
+}
+
+TEST(Terminal, AlmanacDownloadAndUploadThroughGpsalmDat) {
+  ScratchDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  Session s({"--seed=7"}, "", "cd " + TmuxSession::quote(dir.path()) + " && ");
+  ASSERT_TRUE(s.ready());
+  TmuxSession& t = s.term();
+  ASSERT_TRUE(t.wait_for("SLLA:")) << t.screen();
+  t.keys("!");
+  ASSERT_TRUE(t.wait_for("Transfer GPSALM.DAT from rcvr to PC? (Y/N)")) << t.screen();
+  t.keys("y");
+  ASSERT_TRUE(t.wait_for("System data load into GPSALM.DAT ended.", 30.0)) << t.screen();
+  const std::string stored = read_file(dir.file("GPSALM.DAT"));
+  // Two header bytes, the health page, 32 almanacs, ionosphere and UTC.
+  EXPECT_GT(stored.size(), 2u + 32u * 4u) << stored.size();
+
+  t.keys("@");
+  ASSERT_TRUE(t.wait_for("Transfer GPSALM.DAT from PC to rcvr? (Y/N)")) << t.screen();
+  t.keys("y");
+  ASSERT_TRUE(t.wait_for("System data load function ended", 30.0)) << t.screen();
+  EXPECT_EQ(t.screen().find("Data block rejected"), std::string::npos) << t.screen();
 }
 
 // How a session ends: keys typed or a signal sent, and the exit status.
