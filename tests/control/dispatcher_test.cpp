@@ -132,6 +132,42 @@ TEST_F(Session, PcPortDialogReopensThePortWithTheNewSettings) {
   EXPECT_EQ(loopback_settings()->port, 1);
 }
 
+// Bytes that arrive while the dialog waits for its answers stay unread:
+// after a no they are shown, after a change the reopened port has dropped
+// them.
+TEST_F(Session, PcPortDialogLeavesTheLineUnreadWhileItAsks) {
+  const struct {
+    const char* name;
+    const char* answers;
+    bool shown_after;
+  } cases[] = {
+      {"no change", "n", true},
+      {"4800 8-none-1", "yy", false},
+  };
+  const auto shows_report = [](const Screen& sc) {
+    for (const std::string& row : sc)
+      if (row.find("packet ID 44h") != std::string::npos) return true;
+    return false;
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    Script s;
+    s.steps = {
+        {.keys = "\t"},
+        {.received = framed(0x44, {0x07})},
+        {.capture = true},
+        {.keys = c.answers},
+        {.capture = true},
+    };
+    EXPECT_EQ(run(&s), 0) << c.name;
+    ASSERT_EQ(s.screens.size(), 2u) << c.name;
+    EXPECT_FALSE(shows_report(s.screens[0])) << c.name << ": read during the dialog";
+    EXPECT_EQ(shows_report(s.screens[1]), c.shown_after) << c.name;
+    EXPECT_EQ(serial_port_hold, 0) << c.name;
+    TearDown();
+  }
+}
+
 TEST_F(Session, HourlyLoggingAsksForTheTime) {
   Script s;
   s.steps = {{.keys = "\x07"}, {.take_sent = true}};
