@@ -122,7 +122,7 @@ void set_vorlank_rcvr_config(ROWAPKT* pCmd) {
   if (cmd_esc()) return;
   // The receiver takes every angle in radians, the no-change marker -1
   // included.
-  cfg.elev_mask = static_cast<float>(cfg.elev_mask * (kPi / 180.0));
+  cfg.elev_mask = static_cast<float>(cfg.elev_mask * kRadPerDeg);
   cmd_0xBBs(pCmd, &cfg);
 }
 

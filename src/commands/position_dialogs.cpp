@@ -8,12 +8,10 @@
 #include "console/pc_time.h"
 #include "console/prompts.h"
 #include "console/rowa_utl.h"
+#include "display/angles.h"
 #include "display/rowa_rpt.h"
 #include "platform/screen.h"
 #include "protocol/format.h"
-
-// The receiver's own conversion factor, which is not pi/180 rounded to double.
-static constexpr double kDegToRad = 3.1415926535898 / 180;
 
 static constexpr double kSecondsPerWeek = 604800.0;
 
@@ -25,7 +23,7 @@ static const char* const op_text[3] = {"query", "set alt", "disable"};
 
 static float ask_float(const char* prompt) { return static_cast<float>(ask_dbl(prompt)); }
 
-static float to_radians(float degrees) { return static_cast<float>(degrees * kDegToRad); }
+static float to_radians(float degrees) { return static_cast<float>(degrees * kRadPerDeg); }
 
 // Asks x, y and z into `pos`; false when a prompt was aborted.
 static bool ask_ECEF(float pos[3]) {
