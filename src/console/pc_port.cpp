@@ -85,9 +85,9 @@ int set_buf_serial_port(PORT_DEF* pdef) {
   show_setting("Set port to %s, %s-%s-%s?", chosen);
   if (!ask_verify_nocmdcrlf()) return aborted();
 
-  // The same settings chosen again are no change: re-initialising the port
-  // would only throw away the bytes waiting in the receive buffer.
-  if (port_is(pdef, chosen)) return 1;
+  // Confirmed settings are applied even when they equal the current ones:
+  // the port is then opened afresh, which also brings back a device that
+  // went away and returned.
   store_setting(pdef, chosen);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 // Asks whether and how to change `pdef`'s speed, data bits, parity and stop
 // bits (never its port number) and stores the answer there; returns 0 when
-// those settings changed, 1 when they did not (a no, an abort, or the same
-// settings chosen again). The caller re-initialises the port on 0.
+// it stored settings (a shortcut, or a confirmed choice, even one equal to
+// the current settings), 1 after a no or an abort. The caller re-initialises
+// the port on 0.
 int set_buf_serial_port(PORT_DEF* pdef);

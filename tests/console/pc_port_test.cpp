@@ -175,10 +175,12 @@ TEST_F(PcPort, Dialog) {
        {std::string(kChange) + "YES", "Set to 4800 8-none-1? (Y/N) NO", "", kFrom9600, "Baud rate: 38400 (9)",
         "Data bits: 8 (3)", "Parity: EVEN (3)", "Stop bits: 2 (1)", "Set port to 38400, 8-EVEN-2? (Y/N)",
         "-- aborted --"}},
-      {"the same setting chosen again is no change",
+      // A confirmed choice is applied even when it changes nothing: the
+      // caller then opens the port afresh.
+      {"the same setting chosen again is applied",
        k9600odd,
        "yn7\r3\r1\r0\ry",
-       1,
+       0,
        k9600odd,
        0,
        {std::string(kChange) + "YES", "Set to 4800 8-none-1? (Y/N) NO", "", kFrom9600, "Baud rate: 9600 (7)",

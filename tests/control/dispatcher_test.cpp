@@ -133,8 +133,8 @@ TEST_F(Session, PcPortDialogReopensThePortWithTheNewSettings) {
 }
 
 // Bytes that arrive while the dialog waits for its answers stay unread:
-// after a no they are shown, after a change the reopened port has dropped
-// them.
+// after a no they are shown; once settings were stored, even the current
+// ones again, the reopened port has dropped them.
 TEST_F(Session, PcPortDialogLeavesTheLineUnreadWhileItAsks) {
   const struct {
     const char* name;
@@ -143,6 +143,7 @@ TEST_F(Session, PcPortDialogLeavesTheLineUnreadWhileItAsks) {
   } cases[] = {
       {"no change", "n", true},
       {"4800 8-none-1", "yy", false},
+      {"the current setting confirmed step by step", "yn7\r3\r1\r0\ry", false},
   };
   const auto shows_report = [](const Screen& sc) {
     for (const std::string& row : sc)
