@@ -463,6 +463,30 @@ TEST_F(LoggedBytes, HourlyFilesInASession) {
   EXPECT_EQ(s.screens[1][0], "Closing 'T157-000.ROW'.Opened 'T157-001.ROW'") << joined(s.screens[1]);
 }
 
+// Closing the hourly file leaves hourly mode on; within the same hour no
+// file is opened again, not even by Ctrl-G, and the next hour opens the next.
+TEST_F(LoggedBytes, HourlyFileClosedByHandWaitsForTheNextHour) {
+  const Bytes first = time_report(0x45, 0x60, 0xF0, 0x00);  // 3599.0 s
+  const Bytes same = time_report(0x45, 0x61, 0x00, 0x00);   // 3600.0 s
+  const Bytes next = time_report(0x45, 0x61, 0x08, 0x00);   // 3600.5 s
+  const Bytes after = {'E', 'F'};
+  Script s;
+  s.steps = {
+      {.received = first},
+      {.keys = "\x06y"},  // close the hourly file
+      {.keys = "\x07"},   // hourly files again
+      {.received = same},
+      {.received = next},
+      {.received = after},
+  };
+  EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-f"}), 0);
+  EXPECT_EQ(rowafiletype, 2);
+  ASSERT_NE(rowastream, nullptr);
+  fflush(rowastream);
+  EXPECT_EQ(file_bytes("T157-000.ROW"), Bytes{});
+  EXPECT_EQ(file_bytes("T157-001.ROW"), after);
+}
+
 // A name given with -f is asked about once the screen is up.
 TEST_F(LoggedBytes, NamedFileFromTheCommandLine) {
   write_file("old.row", "OLD");
