@@ -2,7 +2,10 @@
 // and what every key does first.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,6 +187,35 @@ TEST_F(Session, AlmanacTransferDeclinedDoesNothing) {
   EXPECT_EQ(s.screens[0][0], "Transfer GPSALM.DAT from rcvr to PC? (Y/N) NO");
   EXPECT_EQ(s.screens[1][0], "Transfer GPSALM.DAT from PC to rcvr? (Y/N) NO");
   EXPECT_EQ(sent_by(s, 0), std::vector<uint8_t>{});
+}
+
+// A transfer that fails is reported on a line of its own below its
+// question; run in a scratch directory, where GPSALM.DAT is first missing
+// and then a directory that cannot be written as a file.
+TEST_F(Session, FailedAlmanacTransfersAreReported) {
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::string dir = (std::filesystem::temp_directory_path() / "rowadispXXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  std::filesystem::current_path(dir);
+
+  Script load;
+  load.steps = {{.keys = "@y"}, {.capture = true}};
+  EXPECT_EQ(run(&load), 0);
+  ASSERT_EQ(mkdir("GPSALM.DAT", 0700), 0);
+  TearDown();
+  SetUp();
+  Script store;
+  store.steps = {{.keys = "!y"}, {.capture = true}};
+  EXPECT_EQ(run(&store), 0);
+
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(load.screens.size(), 1u);
+  ASSERT_EQ(store.screens.size(), 1u);
+  EXPECT_EQ(rows(load.screens[0], 1, 4), Screen({"Transfer GPSALM.DAT from PC to rcvr? (Y/N) YES",
+                                                 "Couldn't open almanac data file!", "Loading aborted", ""}));
+  EXPECT_EQ(rows(store.screens[0], 1, 4), Screen({"Transfer GPSALM.DAT from rcvr to PC? (Y/N) YES",
+                                                  "Couldn't open almanac data file!", "Storage aborted", ""}));
 }
 
 }  // namespace
