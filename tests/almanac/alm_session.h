@@ -22,6 +22,7 @@
 #include "platform/screen_rows.h"
 #include "protocol/parser.h"
 #include "serial/loopback.h"
+#include "scratch_dir.h"
 #include "wire_bytes.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -95,10 +96,7 @@ struct FakeRcvr {
 class AlmSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    getcwd(old_dir_, sizeof old_dir_);
-    snprintf(dir_, sizeof dir_, "%s", (::testing::TempDir() + "alm_XXXXXX").c_str());
-    ASSERT_NE(mkdtemp(dir_), nullptr);
-    ASSERT_EQ(chdir(dir_), 0);
+    ASSERT_FALSE(dir_.path().empty());
 
     serial_use_device(loopback_device());
     loopback_clear();
@@ -120,10 +118,6 @@ class AlmSession : public ::testing::Test {
     loopback_clear();
     if (rowastream) fclose(rowastream);
     rowastream = nullptr;
-    std::remove("GPSALM.DAT");
-    rmdir("GPSALM.DAT");
-    chdir(old_dir_);
-    rmdir(dir_);
   }
 
   static Bytes read_file(const char* name = "GPSALM.DAT") {
@@ -194,8 +188,7 @@ class AlmSession : public ::testing::Test {
   FakeRcvr rcvr;
 
  private:
-  char old_dir_[4096] = {};
-  char dir_[4096] = {};
+  ScratchDir dir_;
 };
 
 // One block of GPSALM.DAT: start byte, type, the SV byte for types 1 and 2,

@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "control/rowaterm.h"
 #include "control/session_script.h"
 #include "serial/loopback.h"
+#include "scratch_dir.h"
 #include "wire_bytes.h"
 
 namespace {
@@ -193,23 +193,18 @@ TEST_F(Session, AlmanacTransferDeclinedDoesNothing) {
 // question; run in a scratch directory, where GPSALM.DAT is first missing
 // and then a directory that cannot be written as a file.
 TEST_F(Session, FailedAlmanacTransfersAreReported) {
-  const std::filesystem::path home = std::filesystem::current_path();
-  std::string dir = (std::filesystem::temp_directory_path() / "rowadispXXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  std::filesystem::current_path(dir);
-
-  Script load;
-  load.steps = {{.keys = "@y"}, {.capture = true}};
-  EXPECT_EQ(run(&load), 0);
-  ASSERT_EQ(mkdir("GPSALM.DAT", 0700), 0);
-  TearDown();
-  SetUp();
-  Script store;
-  store.steps = {{.keys = "!y"}, {.capture = true}};
-  EXPECT_EQ(run(&store), 0);
-
-  std::filesystem::current_path(home);
-  std::filesystem::remove_all(dir);
+  Script load, store;
+  {
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    load.steps = {{.keys = "@y"}, {.capture = true}};
+    EXPECT_EQ(run(&load), 0);
+    ASSERT_EQ(mkdir("GPSALM.DAT", 0700), 0);
+    TearDown();
+    SetUp();
+    store.steps = {{.keys = "!y"}, {.capture = true}};
+    EXPECT_EQ(run(&store), 0);
+  }
   ASSERT_EQ(load.screens.size(), 1u);
   ASSERT_EQ(store.screens.size(), 1u);
   EXPECT_EQ(rows(load.screens[0], 1, 4), Screen({"Transfer GPSALM.DAT from PC to rcvr? (Y/N) YES",

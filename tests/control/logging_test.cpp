@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "serial/loopback.h"
+#include "scratch_dir.h"
 #include "wire_bytes.h"
 
 namespace {
@@ -66,28 +66,6 @@ std::string joined(const Screen& lines) {
   for (const auto& l : lines) all += l + "|";
   return all;
 }
-
-// Runs every test in a fresh scratch directory, which is removed afterwards
-// with all it holds.
-class ScratchDir {
- public:
-  ScratchDir() : home_(std::filesystem::current_path()) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rowalogXXXXXX").string();
-    const char* d = mkdtemp(tmpl.data());
-    EXPECT_NE(d, nullptr) << tmpl;
-    if (!d) return;
-    dir_ = d;
-    std::filesystem::current_path(dir_);
-  }
-  ~ScratchDir() {
-    std::filesystem::current_path(home_);
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-
- private:
-  std::filesystem::path home_;
-  std::filesystem::path dir_;
-};
 
 void reset_log_state() {
   if (rowastream) fclose(rowastream);

@@ -16,6 +16,7 @@
 #include "e2e/child_process.h"
 #include "protocol/parser.h"
 #include "sim/sim.h"
+#include "scratch_dir.h"
 #include "tmux_session.h"
 
 namespace {
@@ -174,23 +175,6 @@ TEST(Terminal, GarbageIsEchoedAndThePacketAfterItStillDecoded) {
   EXPECT_TRUE(seen) << "no garbage run followed by the decoded report after it\n" << t.screen();
 }
 
-// A directory of its own for the files a session writes, removed with them.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/rowa-e2e-XXXXXX";
-    if (mkdtemp(tmpl)) path_ = tmpl;
-  }
-  ~ScratchDir() {
-    if (!path_.empty()) std::system(("rm -rf " + TmuxSession::quote(path_)).c_str());
-  }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 std::string read_file(const std::string& name) {
   std::ifstream f(name, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -224,7 +208,7 @@ TEST(Terminal, TheReceiverPortIsSwitchedToNmeaFromTheKeyboard) {
 }
 
 TEST(Terminal, TheRawLogDecodesToWhatTheScreenShowed) {
-  ScratchDir dir;
+  ScratchDir dir(ScratchDir::kStayOutside);
   ASSERT_FALSE(dir.path().empty());
   const std::string log = dir.file("RUN.ROW");
   Session s({"--seed=6"}, " -f" + log);
@@ -249,7 +233,7 @@ TEST(Terminal, TheRawLogDecodesToWhatTheScreenShowed) {
 }
 
 TEST(Terminal, AlmanacDownloadAndUploadThroughGpsalmDat) {
-  ScratchDir dir;
+  ScratchDir dir(ScratchDir::kStayOutside);
   ASSERT_FALSE(dir.path().empty());
   Session s({"--seed=7"}, "", "cd " + TmuxSession::quote(dir.path()) + " && ");
   ASSERT_TRUE(s.ready());
