@@ -21,10 +21,15 @@ class ScratchDir {
     dir_ = d;
     if (mode == kEnter) std::filesystem::current_path(dir_);
   }
-  ~ScratchDir() {
+  ~ScratchDir() { remove_now(); }
+
+  // Leaves and removes the directory at once, for a child process that ends
+  // with exit() and so never runs destructors.
+  void remove_now() {
     std::filesystem::current_path(home_);
     std::error_code ignored;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    dir_.clear();
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;

@@ -186,8 +186,6 @@ class AlmSession : public ::testing::Test {
   }
 
   FakeRcvr rcvr;
-
- private:
   ScratchDir dir_;
 };
 

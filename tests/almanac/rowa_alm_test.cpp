@@ -263,6 +263,7 @@ TEST_F(AlmSession, InterruptEndsTheWaitAndTheOutputIsRestored) {
         // headless front end gave up after many idle calls.
         const bool ok = result == 0 && is_io_set(rcvr.commands.back(), rcvr.io) &&
                         read_file() == download_file(2, false) && headless_stats().idle_calls < 10;
+        dir_.remove_now();
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
