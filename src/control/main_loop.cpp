@@ -182,8 +182,15 @@ int rowaterm_main(int argc, char** argv) {
   initialize_screen();
   show_banner();
   // A log file named by -f is opened once the screen is up, since its
-  // dialog may ask whether to append to an existing file.
-  if (rowafilename[0] != '\0') open_file_storage(&rowastream, rowafilename);
+  // dialog may ask whether to append to an existing file. It asks in the
+  // command window, below the banner, so that reports arriving meanwhile go
+  // to the report window and not between the question and its answer.
+  if (rowafilename[0] != '\0') {
+    switch_window(1);
+    show_crlf();
+    open_file_storage(&rowastream, rowafilename);
+    switch_window(0);
+  }
 
   uint8_t last_kbch = 0;
   for (;;) {

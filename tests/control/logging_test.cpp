@@ -485,4 +485,25 @@ TEST_F(LoggedBytes, NamedFileFromTheCommandLine) {
   EXPECT_EQ(rows(s.screens[0], 4, 5), (Screen{kAppend + "YES", "Saving to 'old.row'."})) << joined(s.screens[0]);
 }
 
+// A report that arrives while the -f question waits goes to the report window
+// below it; the answer stays on the question's line.
+TEST_F(LoggedBytes, NamedFileFromTheCommandLineWhileReportsArrive) {
+  write_file("old.row", "OLD");
+  Script s;
+  s.steps = {
+      {.received = time_report(0x45, 0x60, 0xF0, 0x00)},
+      {.capture = true},
+      {.keys = "y"},
+      {.capture = true},
+  };
+  EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-fold.row"}), 0);
+  ASSERT_EQ(s.screens.size(), 2u);
+  const Screen& waiting = s.screens[0];
+  EXPECT_EQ(waiting[3], trimmed({kAppend})[0]) << joined(waiting);
+  bool report_below = false;
+  for (size_t r = 4; r < waiting.size(); ++r) report_below |= waiting[r].rfind("GPS time:", 0) == 0;
+  EXPECT_TRUE(report_below) << joined(waiting);
+  EXPECT_EQ(rows(s.screens[1], 4, 5), (Screen{kAppend + "YES", "Saving to 'old.row'."})) << joined(s.screens[1]);
+}
+
 }  // namespace
