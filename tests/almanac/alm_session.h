@@ -133,7 +133,7 @@ class AlmSession : public ::testing::Test {
   static void write_file(const Bytes& b, const char* name = "GPSALM.DAT") {
     FILE* f = std::fopen(name, "wb");
     ASSERT_NE(f, nullptr);
-    std::fwrite(b.data(), 1, b.size(), f);
+    if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
     std::fclose(f);
   }
 
