@@ -165,7 +165,8 @@ int rowaterm_main(int argc, char** argv) {
     print_usage(stdout, true);
     fflush(stdout);
     closeserial();
-    return 0;
+    // A script that checks the status must see the refused command line.
+    return 1;
   }
 
   // Signals only raise a flag for the main flow, which then shuts down

@@ -269,6 +269,24 @@ static void init_colors() {
   }
 }
 
+int terminal_type_check(const char* term, char* err, size_t errlen) {
+  int status = 0;
+  // Only the description is read: nothing is written to the terminal, so a
+  // refused terminal is left as it was.
+  if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+    snprintf(err, errlen, "unknown terminal type '%s'", term);
+    return -1;
+  }
+  const char* cup = tigetstr("cup");
+  const bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!addressable) {
+    snprintf(err, errlen, "terminal type '%s' cannot position the cursor; run ROWATERM in a full terminal", term);
+    return -1;
+  }
+  return 0;
+}
+
 int terminal_open(char* err, size_t errlen) {
   if (is_open) {
     frontend_use(&kTerminal);
@@ -283,6 +301,7 @@ int terminal_open(char* err, size_t errlen) {
     snprintf(err, errlen, "TERM is not set");
     return -1;
   }
+  if (terminal_type_check(term, err, errlen) != 0) return -1;
   use_utf8_ctype();
   term_screen = newterm(term, stdout, stdin);
   if (!term_screen) {

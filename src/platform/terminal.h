@@ -7,9 +7,15 @@
 
 // Takes over the terminal (raw mode, UTF-8 glyphs, colours) and installs it
 // as the current front end; returns 0, or -1 with a one-line reason in `err`
-// when standard input or output is not a terminal or the terminal type is
-// unknown. The terminal is also given back at process exit.
+// when standard input or output is not a terminal, or the terminal type is
+// unknown or cannot position the cursor. The terminal is also given back at
+// process exit.
 int terminal_open(char* err, size_t errlen);
+
+// Looks up terminal type `term` in the terminal descriptions without
+// touching the terminal; returns 0 when it can position the cursor, or -1
+// with a one-line reason in `err`.
+int terminal_type_check(const char* term, char* err, size_t errlen);
 
 // Translates one curses input result into PC key codes in `out`: `function_key`
 // tells a curses key code (KEY_UP, KEY_F(1), ...) from a character `code`.

@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -44,27 +45,57 @@ static pthread_t reader;
   return -1;
 }
 
-// Permission problems are by far the most common reason a serial device
-// cannot be opened, and the cure is group membership, so the group is named.
+// The name of group `gid`, or its number when it has none, into `out`.
+static const char* group_name(gid_t gid, char* out, size_t outlen) {
+  group grp;
+  group* found = nullptr;
+  char names[1024];
+  if (getgrgid_r(gid, &grp, names, sizeof names, &found) == 0 && found && found->gr_name) {
+    snprintf(out, outlen, "%s", found->gr_name);
+  } else {
+    snprintf(out, outlen, "%u", static_cast<unsigned>(gid));
+  }
+  return out;
+}
+
+static const char* user_name(uid_t uid, char* out, size_t outlen) {
+  passwd pw;
+  passwd* found = nullptr;
+  char names[1024];
+  if (getpwuid_r(uid, &pw, names, sizeof names, &found) == 0 && found && found->pw_name) {
+    snprintf(out, outlen, "%s", found->pw_name);
+  } else {
+    snprintf(out, outlen, "%u", static_cast<unsigned>(uid));
+  }
+  return out;
+}
+
+// Group membership is the usual cure, but only where the group may read and
+// write the device; joining any other group (root's, say) gains nothing and
+// is advice no one should follow, so then the owner and mode are named.
+int tty_permission_hint(const char* path, int error, const struct stat* st, char* err, size_t errlen) {
+  char group_text[64];
+  group_name(st->st_gid, group_text, sizeof group_text);
+  if ((st->st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
+    return fail(err, errlen,
+                "%s: %s; the device belongs to group '%s': join it with 'sudo usermod -aG %s $USER', "
+                "then log in again",
+                path, std::strerror(error), group_text, group_text);
+  }
+  char user_text[64];
+  user_name(st->st_uid, user_text, sizeof user_text);
+  return fail(err, errlen,
+              "%s: %s; the device belongs to %s:%s with mode %04o: an administrator must grant access, "
+              "for example with a udev rule",
+              path, std::strerror(error), user_text, group_text, static_cast<unsigned>(st->st_mode & 07777));
+}
+
 static int describe_open_error(const char* path, int error, char* err, size_t errlen) {
   if (error == EBUSY) return fail(err, errlen, "%s: another program is using the device", path);
   if (error != EACCES && error != EPERM) return fail(err, errlen, "%s: %s", path, std::strerror(error));
   struct stat st;
   if (stat(path, &st) != 0) return fail(err, errlen, "%s: %s", path, std::strerror(error));
-  group grp;
-  group* found = nullptr;
-  char names[1024];
-  char gid_text[16];
-  const char* name = gid_text;
-  if (getgrgid_r(st.st_gid, &grp, names, sizeof names, &found) == 0 && found && found->gr_name) {
-    name = found->gr_name;
-  } else {
-    snprintf(gid_text, sizeof gid_text, "%u", static_cast<unsigned>(st.st_gid));
-  }
-  return fail(err, errlen,
-              "%s: %s; the device belongs to group '%s': join it with 'sudo usermod -aG %s $USER', "
-              "then log in again",
-              path, std::strerror(error), name, name);
+  return tty_permission_hint(path, error, &st, err, errlen);
 }
 
 // Closes whatever part of the device is open, giving back the settings it

@@ -8,13 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/rowa_utl.h"
 #include "tools/parallel_dump.h"
 
 static const char help_text[] =
     "Usage: rowadump [FILE...]\n"
     "Decodes raw ROWATERM logs (the received bytes, unchanged) into the text the\n"
     "report window shows for them. With no FILE, or when FILE is -, reads\n"
-    "standard input. Exit status: 0, or 2 when a file could not be read.\n";
+    "standard input. Exit status: 0, or 2 when a file could not be read.\n"
+    "  --version  show the version\n";
 
 static void write_stdout(const char* s, size_t n) {
   while (n > 0) {
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       fputs(help_text, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      printf("rowadump %s\n", kVersion);
       return 0;
     }
   }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "console/rowa_utl.h"
 #include "sim/sim.h"
 #include "sim/sim_pty.h"
 
@@ -34,7 +35,8 @@ const char kUsage[] =
     "  --seed=N           seed of all random variation (same seed and clock, same bytes)\n"
     "  --fixed-time=EPOCH start the receiver's clock at Unix time EPOCH\n"
     "  --grace=MS         how long a closed other end may take to come back (default 5000)\n"
-    "  --help             show this text\n";
+    "  --help             show this text\n"
+    "  --version          show the version\n";
 
 bool parse_double(const char* s, double lo, double hi, double* out) {
   char* end;
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
       {"delay", required_argument, nullptr, 'd'}, {"silent", no_argument, nullptr, 's'},
       {"seed", required_argument, nullptr, 'r'},  {"fixed-time", required_argument, nullptr, 't'},
       {"grace", required_argument, nullptr, 'w'}, {"help", no_argument, nullptr, 'H'},
-      {nullptr, 0, nullptr, 0},
+      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
   };
   int c;
   unsigned long long u;
@@ -124,6 +126,9 @@ int main(int argc, char** argv) {
         break;
       case 'H':
         std::fputs(kUsage, stdout);
+        return 0;
+      case 'V':
+        std::printf("rowasim %s\n", kVersion);
         return 0;
       default:
         std::fputs("Try 'rowasim --help'.\n", stderr);

@@ -271,19 +271,32 @@ TEST_F(Session, ProgramPathIsNoFileOption) {
   EXPECT_EQ(rowafiletype, 1);
 }
 
-TEST_F(Session, SyntaxErrorPrintsUsageAndReleasesThePort) {
-  Script s;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-c9"}), 0);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out,
-            "\n\n\nSyntax error. Correct Syntax:"
-            "\nROWATERM -c<n> -f<filename>"
-            "\nComm Port must be specified by command line argument"
-            "\n-c1 for COM1, -c2 for COM2, -c0 for KWELBOX"
-            "\nBinary output file name optional: -f<filename>"
-            "\nIf no filename specified, output is divided into hourly files.\n");
-  EXPECT_FALSE(loopback_is_open());
+TEST_F(Session, SyntaxErrorPrintsUsageExitsWithStatus1AndReleasesThePort) {
+  const struct {
+    const char* name;
+    std::vector<const char*> args;
+  } cases[] = {
+      {"no -c", {"rowaterm"}},
+      {"-c3", {"rowaterm", "-c3"}},
+      {"-h", {"rowaterm", "-h"}},
+      {"/?", {"rowaterm", "/?"}},
+      {"port opened, then -c9", {"rowaterm", "-c1", "-c9"}},
+  };
+  for (const auto& c : cases) {
+    Script s;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(&s, c.args), 1) << c.name;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "\n\n\nSyntax error. Correct Syntax:"
+              "\nROWATERM -c<n> -f<filename>"
+              "\nComm Port must be specified by command line argument"
+              "\n-c1 for COM1, -c2 for COM2, -c0 for KWELBOX"
+              "\nBinary output file name optional: -f<filename>"
+              "\nIf no filename specified, output is divided into hourly files.\n")
+        << c.name;
+    EXPECT_FALSE(loopback_is_open()) << c.name;
+  }
 }
 
 TEST_F(Session, DeviceAloneStandsForPort1) {
@@ -323,6 +336,13 @@ TEST(SessionHelp, UsageAndLongOptionsWithoutASyntaxError) {
   EXPECT_EQ(out.find("Syntax error"), std::string::npos) << out;
   EXPECT_NE(out.find("--device=PATH"), std::string::npos) << out;
   EXPECT_NE(out.find("--simulate"), std::string::npos) << out;
+}
+
+TEST(SessionHelp, VersionWithStatus0) {
+  const char* argv[] = {"rowaterm", "--version", nullptr};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(rowaterm_main(2, const_cast<char**>(argv)), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "rowaterm 1.50\n");
 }
 
 TEST(SessionDeath, UnknownLongOption) {

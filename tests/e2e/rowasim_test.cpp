@@ -25,6 +25,12 @@ TEST(Rowasim, HelpListsTheOptions) {
     EXPECT_NE(out.find(o), std::string::npos) << o;
 }
 
+TEST(Rowasim, VersionLikeRowaterm) {
+  ChildProcess p({kRowasim, "--version"});
+  ASSERT_EQ(p.exit_status(), 0);
+  EXPECT_EQ(p.all_output(), "rowasim 1.50\n");
+}
+
 TEST(Rowasim, BadOptionsAreRefusedWithStatus2) {
   const struct {
     const char* name;

@@ -254,6 +254,17 @@ TEST(Terminal, AlmanacDownloadAndUploadThroughGpsalmDat) {
   EXPECT_EQ(t.screen().find("Data block rejected"), std::string::npos) << t.screen();
 }
 
+TEST(Terminal, ATerminalThatCannotPositionTheCursorIsRefusedUntouched) {
+  TmuxSession t("TERM=dumb " + kRowaterm + " --simulate");
+  ASSERT_EQ(t.exit_status(), 1) << t.screen();
+  // The line is longer than the terminal is wide and wraps once.
+  const std::vector<std::string> r = rows(t.screen());
+  ASSERT_GE(r.size(), 2u) << t.screen();
+  EXPECT_EQ(r[0] + r[1], "rowaterm: terminal type 'dumb' cannot position the cursor; run ROWATERM in a full terminal")
+      << t.screen();
+  EXPECT_EQ(t.screen().find("ROWATERM 1.50"), std::string::npos) << t.screen();
+}
+
 // How a session ends: keys typed or a signal sent, and the exit status.
 struct ENDING {
   const char* name;

@@ -12,6 +12,15 @@
 
 namespace {
 
+TEST(TerminalType, OnlyTerminalsThatPositionTheCursorAreTaken) {
+  char err[256] = "";
+  EXPECT_EQ(terminal_type_check("xterm-256color", err, sizeof err), 0) << err;
+  EXPECT_EQ(terminal_type_check("dumb", err, sizeof err), -1);
+  EXPECT_STREQ(err, "terminal type 'dumb' cannot position the cursor; run ROWATERM in a full terminal");
+  EXPECT_EQ(terminal_type_check("no-such-terminal-type", err, sizeof err), -1);
+  EXPECT_STREQ(err, "unknown terminal type 'no-such-terminal-type'");
+}
+
 TEST(TerminalKeys, Translation) {
   struct Case {
     const char* name;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -134,22 +135,43 @@ TEST_F(SetupFailure, RegularFileIsNoSerialDevice) {
               std::string(kNotFound) + regex_escape(temp_file) + ": not a terminal device\n$");
 }
 
-TEST_F(SetupFailure, PermissionDeniedNamesTheOwningGroup) {
-  use_plain_file(0);
-  struct stat st;
-  ASSERT_EQ(stat(temp_file.c_str(), &st), 0);
-  const group* g = getgrgid(st.st_gid);
-  const std::string name = g ? g->gr_name : std::to_string(st.st_gid);
-  PORT_DEF pd = {1, 7, 3, 0, 8};
-  EXPECT_EXIT(
-      {
-        become_unprivileged();
-        initsio(&pd);
-      },
-      ::testing::ExitedWithCode(1),
-      std::string(kNotFound) + regex_escape(temp_file) + ": Permission denied; the device belongs to group '" +
-          regex_escape(name) + "': join it with 'sudo usermod -aG " + regex_escape(name) +
-          " \\$USER', then log in again\n$");
+// The group is named only when it may read and write the device; otherwise
+// the owner and mode are, and who can change them.
+TEST_F(SetupFailure, PermissionDeniedExplainsWhoMayGrantAccess) {
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool names_group;
+  } cases[] = {{"group may read and write", 0660, true}, {"owner only", 0600, false}, {"nobody", 0, false}};
+  for (const auto& c : cases) {
+    // Without root the test cannot leave the file's owner and group, and
+    // only a file of mode 0 refuses its owner.
+    if (geteuid() != 0 && c.mode != 0) continue;
+    use_plain_file(c.mode);
+    struct stat st;
+    ASSERT_EQ(stat(temp_file.c_str(), &st), 0) << c.name;
+    const group* g = getgrgid(st.st_gid);
+    const std::string grp = g ? g->gr_name : std::to_string(st.st_gid);
+    const passwd* u = getpwuid(st.st_uid);
+    const std::string owner = u ? u->pw_name : std::to_string(st.st_uid);
+    char mode_text[8];
+    snprintf(mode_text, sizeof mode_text, "%04o", static_cast<unsigned>(c.mode));
+    const std::string hint =
+        c.names_group ? "the device belongs to group '" + regex_escape(grp) + "': join it with 'sudo usermod -aG " +
+                            regex_escape(grp) + " \\$USER', then log in again"
+                      : "the device belongs to " + regex_escape(owner) + ":" + regex_escape(grp) + " with mode " +
+                            mode_text + ": an administrator must grant access, for example with a udev rule";
+    PORT_DEF pd = {1, 7, 3, 0, 8};
+    EXPECT_EXIT(
+        {
+          become_unprivileged();
+          initsio(&pd);
+        },
+        ::testing::ExitedWithCode(1),
+        std::string(kNotFound) + regex_escape(temp_file) + ": Permission denied; " + hint + "\n$")
+        << c.name;
+    std::remove(temp_file.c_str());
+  }
 }
 
 // A start that finds the device locked by another program leaves that

@@ -2,6 +2,7 @@
 // receiver.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -171,6 +172,38 @@ TEST(TtyLineAttrs, CodesOutsideTheTablesLeaveTheAttributesAlone) {
     EXPECT_EQ(tty_line_attrs(&c.pd, &t), -1) << c.name;
     EXPECT_EQ(t.c_cflag, cooked_attrs().c_cflag) << c.name;
     EXPECT_EQ(t.c_lflag, cooked_attrs().c_lflag) << c.name;
+  }
+}
+
+TEST(TtyPermissionHint, GroupAdviceOnlyWhereTheGroupMayUseTheDevice) {
+  const group* dialout = getgrnam("dialout");
+  ASSERT_NE(dialout, nullptr);
+  const struct {
+    const char* name;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    const char* text;
+  } cases[] = {
+      {"0660 root:dialout", 0, dialout->gr_gid, S_IFCHR | 0660,
+       "/dev/ttyS0: Permission denied; the device belongs to group 'dialout': join it with "
+       "'sudo usermod -aG dialout $USER', then log in again"},
+      {"0600 root:root", 0, 0, S_IFCHR | 0600,
+       "/dev/ttyS0: Permission denied; the device belongs to root:root with mode 0600: an administrator "
+       "must grant access, for example with a udev rule"},
+      // Read alone is no use to a program that also sends.
+      {"0640 root:dialout", 0, dialout->gr_gid, S_IFCHR | 0640,
+       "/dev/ttyS0: Permission denied; the device belongs to root:dialout with mode 0640: an administrator "
+       "must grant access, for example with a udev rule"},
+  };
+  for (const auto& c : cases) {
+    struct stat st = {};
+    st.st_uid = c.uid;
+    st.st_gid = c.gid;
+    st.st_mode = c.mode;
+    char err[512];
+    EXPECT_EQ(tty_permission_hint("/dev/ttyS0", EACCES, &st, err, sizeof err), -1) << c.name;
+    EXPECT_STREQ(err, c.text) << c.name;
   }
 }
 

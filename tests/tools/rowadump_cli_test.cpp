@@ -73,4 +73,10 @@ TEST(RowadumpCli, Help) {
   EXPECT_EQ(r.out.rfind("Usage: rowadump [FILE...]", 0), 0u) << r.out;
 }
 
+TEST(RowadumpCli, VersionLikeRowaterm) {
+  const RUN r = run("--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "rowadump 1.50\n");
+}
+
 }  // namespace
