@@ -17,12 +17,15 @@ static void panel_break() {
   scr_clreol();
 }
 
-static void screen_text(const char* s, size_t n) {
-  for (size_t i = 0; i < n; ++i) scr_putch(static_cast<uint8_t>(s[i]));
+// Report text carries bytes copied from packets (system messages, vehicle
+// ids, names): each is placed as its glyph, as rowadump shows it, so that a
+// receiver cannot move the cursor and write over what is on the screen.
+static void screen_glyphs(const char* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) scr_putglyph(static_cast<uint8_t>(s[i]));
 }
 
-static const TEXT_SINK panel_sink = {panel_break, scr_putch, screen_text};
-static const TEXT_SINK raw_sink = {show_crlf, scr_putch, screen_text};
+static const TEXT_SINK panel_sink = {panel_break, scr_putglyph, screen_glyphs};
+static const TEXT_SINK raw_sink = {show_crlf, scr_putglyph, screen_glyphs};
 
 void display_rowa_rpt(ROWAPKT* rpt) {
   std::memset(outbuf, 0, sizeof outbuf);

@@ -88,6 +88,16 @@ void scr_clrscr() {
   ++version;
 }
 
+static void put_glyph(uint8_t c) {
+  cell(state.winleft + state.curx - 1, state.wintop + state.cury - 1) = CELL{c, state.attribute};
+  if (state.curx < win_width()) {
+    ++state.curx;
+  } else {
+    state.curx = 1;
+    line_down();
+  }
+}
+
 void scr_putch(uint8_t c) {
   switch (c) {
     case '\r':
@@ -100,15 +110,14 @@ void scr_putch(uint8_t c) {
       if (state.curx > 1) --state.curx;
       break;
     default:
-      cell(state.winleft + state.curx - 1, state.wintop + state.cury - 1) = CELL{c, state.attribute};
-      if (state.curx < win_width()) {
-        ++state.curx;
-      } else {
-        state.curx = 1;
-        line_down();
-      }
+      put_glyph(c);
       break;
   }
+  ++version;
+}
+
+void scr_putglyph(uint8_t c) {
+  put_glyph(c);
   ++version;
 }
 

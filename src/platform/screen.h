@@ -50,6 +50,10 @@ void scr_clrscr();
 // window's right edge. Moving below the bottom row scrolls the window up.
 void scr_putch(uint8_t c);
 
+// Writes one byte at the cursor as its glyph, whatever its value (CR, BS and
+// LF included), and advances the cursor as scr_putch does for a glyph.
+void scr_putglyph(uint8_t c);
+
 // Writes the NUL-terminated string `s` byte by byte as scr_putch does.
 void scr_puts(const char* s);
 

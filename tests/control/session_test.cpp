@@ -10,8 +10,10 @@
 #include "control/rowaterm.h"
 #include "control/session_script.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
+#include "scratch_dir.h"
 #include "serial/loopback.h"
 #include "wire_bytes.h"
 
@@ -43,6 +45,75 @@ TEST_F(Session, BannerThenReportsAndRawText) {
   // Raw text goes on right after the report's last character.
   EXPECT_EQ(after[5], " 01 02 FFAB");
   EXPECT_EQ(after[6], "CD");
+}
+
+// What rowadump prints for `stream`, split into lines without trailing blanks.
+std::vector<std::string> rowadump_lines(const std::vector<uint8_t>& stream) {
+  ScratchDir dir(ScratchDir::kStayOutside);
+  const std::string log = dir.file("RX.ROW");
+  FILE* f = fopen(log.c_str(), "wb");
+  EXPECT_NE(f, nullptr);
+  if (!f) return {};
+  fwrite(stream.data(), 1, stream.size(), f);
+  fclose(f);
+  FILE* p = popen((std::string(ROWA_BUILD_DIR) + "/rowadump '" + log + "'").c_str(), "r");
+  EXPECT_NE(p, nullptr);
+  if (!p) return {};
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0);
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1) {
+    std::string line = out.substr(at, nl - at);
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string as_utf8(const std::string& cp437) {
+  std::string out;
+  for (char c : cp437) out += cp437_utf8(static_cast<uint8_t>(c));
+  return out;
+}
+
+// Bytes copied from a packet into report text are glyphs on the screen, as
+// rowadump shows them: no carriage return, backspace or escape moves the
+// cursor, so the labels stay as the program wrote them.
+TEST_F(Session, ControlBytesInReportTextShowAsTheGlyphsRowadumpPrints) {
+  const auto message = [](const char* text) {
+    std::vector<uint8_t> m(text, text + std::strlen(text));
+    m.resize(22, ' ');
+    return framed(0x48, m);
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> packet;
+    std::vector<std::string> screen;  // the report's rows, code page 437
+  } cases[] = {
+      {"carriage returns", message("LEGIT TEXT\r\r\rFAKE!!!!!"), {"GPS message: LEGIT TEXT\r\r\rFAKE!!!!!"}},
+      {"backspace, bell, escape", message("OK\b\b\a\x1b[2JNO"), {"GPS message: OK\b\b\a\x1b[2JNO"}},
+      {"vehicle id of 0x8F-40",
+       framed(0x8F, {0x40, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, '\r', '\b', 0x1B, 0x07}),
+       {"Flags (1): ID", "   Heartbeat Sentence: AL (0)", "   Top-of-hour offset 0, Frequency 1",
+        "   VehicleID = \r\b\x1b\a"}},
+  };
+  for (const auto& c : cases) {
+    Script s;
+    s.steps = {{.received = c.packet}, {.capture = true}};
+    EXPECT_EQ(run(&s), 0) << c.name;
+    ASSERT_EQ(s.screens.size(), 1u) << c.name;
+    const Screen& sc = s.screens[0];
+    const std::vector<std::string> dumped = rowadump_lines(c.packet);
+    ASSERT_EQ(dumped.size(), c.screen.size()) << c.name;
+    for (size_t i = 0; i < c.screen.size(); ++i) {
+      // The report starts one row below the report window's top row 4.
+      EXPECT_EQ(sc[4 + i], c.screen[i]) << c.name;
+      EXPECT_EQ(as_utf8(sc[4 + i]), dumped[i]) << c.name;
+    }
+    EXPECT_EQ(sc[4 + c.screen.size()], "") << c.name;
+  }
 }
 
 TEST_F(Session, RepliesGoToTheCommandWindowAsCounted) {
