@@ -1,5 +1,12 @@
 #include "almanac/rowa_alm.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -108,6 +115,90 @@ static bool close_almfile() {
   return ok;
 }
 
+// The download goes to a temporary file beside GPSALM.DAT (beside the file
+// a symbolic link names), which replaces it only once every block is on the
+// disk: a failed or interrupted download leaves the old file as it was.
+struct ALM_TARGET {
+  char path[PATH_MAX];      // the file the download replaces
+  char temp[PATH_MAX + 8];  // the download until then
+  bool existed;             // a previous file is there
+};
+
+static ALM_TARGET target;
+
+// Creates the temporary file and opens almfile on it; false when that is not
+// possible or the name cannot be replaced by a file (a directory, a device).
+static bool open_download() {
+  struct stat st;
+  target.existed = lstat(kAlmFileName, &st) == 0;
+  if (target.existed && S_ISLNK(st.st_mode)) {
+    if (!realpath(kAlmFileName, target.path)) return false;
+  } else {
+    std::snprintf(target.path, sizeof target.path, "%s", kAlmFileName);
+  }
+  mode_t mode;
+  if (stat(target.path, &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return false;
+    mode = st.st_mode & 07777;
+  } else if (errno == ENOENT) {
+    target.existed = false;
+    // What a plain create would have given the new file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  } else {
+    return false;
+  }
+  std::snprintf(target.temp, sizeof target.temp, "%s.XXXXXX", target.path);
+  const int fd = mkstemp(target.temp);
+  if (fd < 0) return false;
+  if (fchmod(fd, mode) == 0) almfile = fdopen(fd, "wb");
+  if (almfile) return true;
+  close(fd);
+  unlink(target.temp);
+  return false;
+}
+
+// The directory that holds `path`, so the rename itself reaches the disk.
+static void sync_directory_of(const char* path) {
+  char dir[PATH_MAX];
+  std::snprintf(dir, sizeof dir, "%s", path);
+  char* slash = std::strrchr(dir, '/');
+  if (slash == dir) {
+    dir[1] = '\0';
+  } else if (slash) {
+    *slash = '\0';
+  } else {
+    std::strcpy(dir, ".");
+  }
+  const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Ends the download: a complete one (`complete`) is written out to the disk
+// and put in place of the old file; otherwise, or when that fails, the
+// temporary file is removed. True when GPSALM.DAT now holds the download.
+static bool finish_download(bool complete) {
+  bool stored = false;
+  if (complete) {
+    const bool written = std::fflush(almfile) == 0 && fsync(fileno(almfile)) == 0;
+    stored = close_almfile() && written && rename(target.temp, target.path) == 0;
+    if (stored) sync_directory_of(target.path);
+  } else {
+    close_almfile();
+  }
+  if (!stored) unlink(target.temp);
+  return stored;
+}
+
+// After a failed download: what became of the file the user had.
+static void show_file_kept() {
+  if (scr_wherex() > 1) show_crlf();
+  scr_puts(target.existed ? "GPSALM.DAT unchanged." : "No GPSALM.DAT written.");
+}
+
 static void show_file_opened(const char* hint) {
   scr_puts("Almanac data file opened");
   show_crlf();
@@ -189,28 +280,31 @@ int fetchall() {
 
 int almgetb() {
   set_cmd_esc(0);
-  almfile = std::fopen(kAlmFileName, "wb");
+  const bool opened = open_download();
   show_crlf();
-  if (!almfile) {
+  if (!opened) {
     scr_puts("Couldn't open almanac data file!");
+    show_file_kept();
     return 0;
   }
   show_file_opened("Hit <CR> to abort binary acquisition process");
 
   uint8_t io[4];
   if (!save_io_options_and_silence(&io_rpt, io)) {
-    close_almfile();
+    finish_download(false);
+    show_file_kept();
     return 0;
   }
-  int result = fetchall();
+  const int complete = fetchall();
   restore_io_options(io);
   scr_puts("System data load into GPSALM.DAT ended.");
-  if (!close_almfile()) {
+  if (finish_download(complete == 1)) return 1;
+  if (complete) {
     show_crlf();
     scr_puts("Couldn't write almanac data file!");
-    result = 0;
   }
-  return result;
+  show_file_kept();
+  return 0;
 }
 
 // ---- Upload ----
@@ -242,6 +336,14 @@ static bool enter_pressed() {
   return fe->kbhit() && fe->getkey() == kReturn;
 }
 
+// A file that stops between a block's start and end byte is cut short (a
+// download that failed before its blocks were kept whole, a copy broken
+// off); that is said, where a clean end of the file is not.
+static int ends_inside_block() {
+  scr_puts("GPSALM.DAT ends inside a block; nothing more loaded.");
+  return 0;
+}
+
 int read_and_load_data(ROWAPKT* rpt) {
   int c;
   do {
@@ -251,7 +353,7 @@ int read_and_load_data(ROWAPKT* rpt) {
   } while (c != kAlmBlockStart);
 
   const int type = std::fgetc(almfile);
-  if (type == EOF) return 0;
+  if (type == EOF) return ends_inside_block();
   const ALM_BLOCK_KIND* kind = find_block_kind(type);
   if (!kind) {
     scr_puts("Unknown data block type!   ");
@@ -260,18 +362,19 @@ int read_and_load_data(ROWAPKT* rpt) {
   int sv = 0;
   if (alm_type_has_sv(kind->type)) {
     sv = std::fgetc(almfile);
-    if (sv < kAlmFirstSv || sv > kAlmLastSv) return 0;  // end of file (EOF) included
+    if (sv == EOF) return ends_inside_block();
+    if (sv < kAlmFirstSv || sv > kAlmLastSv) return 0;
     scr_printf(kind->text, sv);
   } else {
     scr_puts(kind->text);
   }
 
   const int n = std::fgetc(almfile);
-  if (n == EOF) return 0;
+  if (n == EOF) return ends_inside_block();
   uint8_t data[kAlmMaxBlockData];
-  if (std::fread(data, 1, static_cast<size_t>(n), almfile) != static_cast<size_t>(n)) return 0;
+  if (std::fread(data, 1, static_cast<size_t>(n), almfile) != static_cast<size_t>(n)) return ends_inside_block();
   const int end = std::fgetc(almfile);
-  if (end == EOF) return 0;
+  if (end == EOF) return ends_inside_block();
   if (end != kAlmBlockEnd) {
     scr_puts("End of block format error!");
     return 0;

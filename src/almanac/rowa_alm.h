@@ -9,8 +9,10 @@
 
 #include "protocol/struct.h"
 
-// Downloads the system data into GPSALM.DAT (truncated first); 1 when every
-// block was stored and written, 0 otherwise.
+// Downloads the system data into a temporary file beside GPSALM.DAT and
+// puts it in place of GPSALM.DAT once every block is on the disk; 1 then,
+// 0 otherwise, when the previous GPSALM.DAT stays as it was and the
+// temporary file is removed.
 int almgetb();
 
 // Loads the blocks of GPSALM.DAT into the receiver; 0 when the transfer
@@ -47,6 +49,6 @@ int get_and_store_utc(ROWAPKT* rpt);
 
 // Reads the next block of the file almputb has open, sends it as a 0x38
 // load and waits for its answer in `rpt`; 1 when a block was sent and
-// answered, 0 when the upload is to stop (end of file, malformed block,
-// Enter, a key during the wait).
+// answered, 0 when the upload is to stop (end of file, a file that ends
+// inside a block, malformed block, Enter, a key during the wait).
 int read_and_load_data(ROWAPKT* rpt);

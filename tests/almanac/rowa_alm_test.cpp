@@ -5,12 +5,13 @@
 #include "almanac/rowa_alm.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,19 +47,26 @@ void give_all_data(FakeRcvr* r) {
   r->data[{5, 0}] = utc_data();
 }
 
-// GPSALM.DAT as a complete download writes it, cut after `almanacs`
-// almanac blocks when `complete` is false (health page included, as a
-// download that failed after it would leave).
-Bytes download_file(int almanacs = 32, bool complete = true) {
+// GPSALM.DAT as a complete download writes it.
+Bytes download_file() {
   Bytes f = {0x00, 0x00};
   const auto add = [&](const Bytes& b) { f.insert(f.end(), b.begin(), b.end()); };
   add(file_block(3, 0, health_data()));
-  for (int sv = 1; sv <= almanacs; ++sv) add(file_block(2, static_cast<uint8_t>(sv), almanac_data(sv)));
-  if (complete) {
-    add(file_block(4, 0, iono_data()));
-    add(file_block(5, 0, utc_data()));
-  }
+  for (int sv = 1; sv <= 32; ++sv) add(file_block(2, static_cast<uint8_t>(sv), almanac_data(sv)));
+  add(file_block(4, 0, iono_data()));
+  add(file_block(5, 0, utc_data()));
   return f;
+}
+
+// A GPSALM.DAT from an earlier download, unlike anything this one stores.
+const Bytes kPreviousFile = {0x00, 0x00, 0x82, 0x04, 0x03, 0x01, 0x02, 0x03, 0x83};
+
+// The names in the working directory (the test's scratch directory).
+std::vector<std::string> dir_names(const char* dir = ".") {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool is_io_set(const ROWAPKT& c, const Bytes& io) {
@@ -155,19 +163,22 @@ TEST_F(AlmSession, DownloadShowsTheStartAndHealthLines) {
       "Hit <CR> to abort binary acquisition process",
       "Almanac health page, t_oa, wn_oa requested...received, length = 37",
       "SV 1 almanac requested...Data not available!System data load into GPSALM.DAT ended.",
+      "No GPSALM.DAT written.",
   };
   EXPECT_EQ(lines_from("Almanac data file opened"), expect) << screen_text();
+  EXPECT_TRUE(dir_names().empty());
 }
 
 struct DOWNLOAD_CASE {
   const char* name;
   std::function<bool(const ROWAPKT&, Bytes*)> custom;
-  int almanacs;  // almanac blocks in the file afterwards; 33: up to SV 32 and nothing more
-  std::vector<std::string> last_rows;
+  std::vector<std::string> last_rows;  // before the line on the file kept
   int keys_left;
 };
 
-TEST_F(AlmSession, DownloadEndsAfterTheLastCompleteBlock) {
+// Wherever a download stops, the file the user had stays byte for byte, or
+// none is made, and no temporary file is left behind.
+TEST_F(AlmSession, FailedDownloadLeavesThePreviousFileAsItWas) {
   const DOWNLOAD_CASE cases[] = {
       {"SV 7 answered with operation 3",
        [](const ROWAPKT& c, Bytes* out) {
@@ -175,7 +186,6 @@ TEST_F(AlmSession, DownloadEndsAfterTheLastCompleteBlock) {
          *out = framed(0x58, {3, 2, 7});
          return true;
        },
-       6,
        {"SV 6 almanac requested...received, length = 66",
         "SV 7 almanac requested...Data not available!System data load into GPSALM.DAT ended."},
        0},
@@ -188,7 +198,6 @@ TEST_F(AlmSession, DownloadEndsAfterTheLastCompleteBlock) {
          *out = framed(0x58, r);
          return true;
        },
-       1,
        {"SV 2 almanac requested...received, length = 66", "Length error!System data load into GPSALM.DAT ended."},
        0},
       {"health page data report without its length byte",
@@ -197,15 +206,18 @@ TEST_F(AlmSession, DownloadEndsAfterTheLastCompleteBlock) {
          *out = framed(0x58, {2, 3, 0});
          return true;
        },
-       -1,
        {"Almanac health page, t_oa, wn_oa requested...received, length = 0",
         "Length error!System data load into GPSALM.DAT ended."},
        0},
       {"no ionosphere answer until a key",
        [](const ROWAPKT& c, Bytes* out) { return is_request(c, 4, 0); },
-       33,
        {"SV 32 almanac requested...received, length = 66",
         "Ionospheric data requested...System data load into GPSALM.DAT ended."},
+       1},
+      {"no UTC answer until a key: the last block missing",
+       [](const ROWAPKT& c, Bytes* out) { return is_request(c, 5, 0); },
+       {"Ionospheric data requested...received, length = 40",
+        "UTC time data requested...System data load into GPSALM.DAT ended."},
        1},
       {"a 0x58 too short to name its type and SV is no answer",
        [](const ROWAPKT& c, Bytes* out) {
@@ -217,56 +229,130 @@ TEST_F(AlmSession, DownloadEndsAfterTheLastCompleteBlock) {
          out->insert(out->end(), shorty.begin(), shorty.end());
          return true;
        },
-       4,
        {"SV 4 almanac requested...received, length = 66",
         "SV 5 almanac requested...System data load into GPSALM.DAT ended."},
        1},
+  };
+  for (int previous = 0; previous <= 1; ++previous) {
+    for (const auto& c : cases) {
+      const std::string name = std::string(c.name) + (previous ? ", previous file" : ", no previous file");
+      TearDown();
+      rcvr = FakeRcvr{};
+      SetUp();
+      std::filesystem::remove("GPSALM.DAT");
+      if (previous) write_file(kPreviousFile);
+      give_all_data(&rcvr);
+      rcvr.custom = c.custom;
+
+      EXPECT_EQ(almgetb(), 0) << name;
+      EXPECT_EQ(read_file(), previous ? kPreviousFile : Bytes{}) << name;
+      EXPECT_EQ(dir_names(), previous ? std::vector<std::string>{"GPSALM.DAT"} : std::vector<std::string>{})
+          << name;
+      auto want = c.last_rows;
+      want.push_back(previous ? "GPSALM.DAT unchanged." : "No GPSALM.DAT written.");
+      const auto s = lines();
+      EXPECT_EQ(std::vector<std::string>(s.end() - 3, s.end()), want) << name << ": " << screen_text();
+      EXPECT_EQ(headless_keys_left(), c.keys_left) << name;
+
+      // The output options are restored last, whatever happened.
+      rcvr.serve();
+      ASSERT_FALSE(rcvr.commands.empty()) << name;
+      EXPECT_TRUE(is_io_set(rcvr.commands.back(), rcvr.io)) << name;
+    }
+  }
+}
+
+// A complete download takes the place of the file: the old one's mode
+// stays, and a symbolic link keeps pointing at the file it named, which
+// now holds the download.
+TEST_F(AlmSession, CompleteDownloadReplacesTheFile) {
+  const mode_t mask = umask(022);
+  const struct {
+    const char* name;
+    const char* link_to;  // GPSALM.DAT is a link to this file; null: a plain file
+    int previous_mode;    // the previous file's mode; -1: none
+    mode_t mode;
+  } cases[] = {
+      {"no previous file", nullptr, -1, 0644},
+      {"previous file of mode 0640", nullptr, 0640, 0640},
+      {"a link to a file elsewhere", "keep/ALM.DAT", 0600, 0600},
   };
   for (const auto& c : cases) {
     TearDown();
     rcvr = FakeRcvr{};
     SetUp();
+    std::filesystem::remove_all("GPSALM.DAT");
+    std::filesystem::remove_all("keep");
+    const char* file = c.link_to ? c.link_to : "GPSALM.DAT";
+    if (c.link_to) {
+      std::filesystem::create_directory("keep");
+      ASSERT_EQ(symlink(c.link_to, "GPSALM.DAT"), 0) << c.name;
+    }
+    if (c.previous_mode >= 0) {
+      write_file(kPreviousFile, file);
+      ASSERT_EQ(chmod(file, static_cast<mode_t>(c.previous_mode)), 0) << c.name;
+    }
     give_all_data(&rcvr);
-    rcvr.custom = c.custom;
 
-    EXPECT_EQ(almgetb(), 0) << c.name;
-    Bytes want = c.almanacs < 0 ? Bytes{0, 0} : download_file(c.almanacs > 32 ? 32 : c.almanacs, false);
-    EXPECT_EQ(read_file(), want) << c.name;
-    const auto s = lines();
-    EXPECT_EQ(std::vector<std::string>(s.end() - 2, s.end()), c.last_rows) << c.name << ": " << screen_text();
-    EXPECT_EQ(headless_keys_left(), c.keys_left) << c.name;
-
-    // The output options are restored last, whatever happened.
-    rcvr.serve();
-    ASSERT_FALSE(rcvr.commands.empty()) << c.name;
-    EXPECT_TRUE(is_io_set(rcvr.commands.back(), rcvr.io)) << c.name;
+    EXPECT_EQ(almgetb(), 1) << c.name;
+    EXPECT_EQ(read_file(file), download_file()) << c.name;
+    struct stat st;
+    ASSERT_EQ(stat(file, &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(last_row(), "System data load into GPSALM.DAT ended.") << c.name;
+    if (c.link_to) {
+      ASSERT_EQ(lstat("GPSALM.DAT", &st), 0) << c.name;
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
+      EXPECT_EQ(dir_names("keep"), std::vector<std::string>{"ALM.DAT"}) << c.name;
+      EXPECT_EQ(dir_names(), (std::vector<std::string>{"GPSALM.DAT", "keep"})) << c.name;
+    } else {
+      EXPECT_EQ(dir_names(), std::vector<std::string>{"GPSALM.DAT"}) << c.name;
+    }
   }
+  umask(mask);
 }
 
 // An interrupt ends a wait like a key: the transfer winds down, output
-// options restored, before the main loop ends the program. The pending
-// interrupt cannot be taken back, so this runs in a child process.
-TEST_F(AlmSession, InterruptEndsTheWaitAndTheOutputIsRestored) {
+// options restored and the previous file kept, before the main loop ends
+// the program. The pending interrupt cannot be taken back, so each case runs
+// in a child process.
+TEST_F(AlmSession, InterruptEndsTheWaitKeepsTheFileAndRestoresTheOutput) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        give_all_data(&rcvr);
-        rcvr.silent_key = 0;
-        rcvr.custom = [](const ROWAPKT& c, Bytes*) {
-          if (!is_request(c, 2, 3)) return false;
-          interrupt_raise(SIGINT);
-          return true;
-        };
-        const int result = almgetb();
-        rcvr.serve();
-        // Without a look at the interrupt the wait would go on until the
-        // headless front end gave up after many idle calls.
-        const bool ok = result == 0 && is_io_set(rcvr.commands.back(), rcvr.io) &&
-                        read_file() == download_file(2, false) && headless_stats().idle_calls < 10;
-        dir_.remove_now();
-        std::exit(ok ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  const struct {
+    const char* name;
+    int sig;
+    uint8_t type, sv;  // the request during whose wait the signal comes
+  } cases[] = {
+      {"SIGINT at the health page", SIGINT, 3, 0},
+      {"SIGTERM at SV 3", SIGTERM, 2, 3},
+      {"SIGHUP at the UTC parameters", SIGHUP, 5, 0},
+  };
+  for (const auto& c : cases) {
+    const auto child = [this, &c] {
+      write_file(kPreviousFile);
+      give_all_data(&rcvr);
+      rcvr.silent_key = 0;
+      int idle_at_signal = 0;
+      rcvr.custom = [&c, &idle_at_signal](const ROWAPKT& cmd, Bytes*) {
+        if (!is_request(cmd, c.type, c.sv)) return false;
+        interrupt_raise(c.sig);
+        idle_at_signal = headless_stats().idle_calls;
+        return true;
+      };
+      const int result = almgetb();
+      rcvr.serve();
+      // Without a look at the interrupt the wait would go on until the
+      // headless front end gave up after many idle calls.
+      const bool ok = result == 0 && is_io_set(rcvr.commands.back(), rcvr.io) && read_file() == kPreviousFile &&
+                      dir_names() == std::vector<std::string>{"GPSALM.DAT"} &&
+                      last_row() == "GPSALM.DAT unchanged." &&
+                      headless_stats().idle_calls - idle_at_signal < 10;
+      if (!ok) fprintf(stderr, "%d %s\n", result, screen_text().c_str());
+      dir_.remove_now();
+      std::exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << c.name;
+  }
 }
 
 struct IO_FAILURE_CASE {
@@ -300,39 +386,72 @@ TEST_F(AlmSession, TransferWithoutIoOptionsSendsNothingMore) {
       ASSERT_EQ(rcvr.commands.size(), 1u) << c.name;
       EXPECT_EQ(rcvr.commands[0].code, 0x35) << c.name;
       EXPECT_EQ(rcvr.commands[0].len, 0) << c.name;
-      // The download has already truncated the old file; the upload leaves it.
-      EXPECT_EQ(read_file(), upload ? old_file : Bytes{}) << c.name;
-      EXPECT_EQ(last_row(), upload ? "Hit <CR> to abort binary load process"
-                                   : "Hit <CR> to abort binary acquisition process")
-          << c.name;
+      EXPECT_EQ(read_file(), old_file) << c.name;
+      EXPECT_EQ(dir_names(), std::vector<std::string>{"GPSALM.DAT"}) << c.name;
+      const auto s = lines();
+      const std::vector<std::string> want =
+          upload ? std::vector<std::string>{"Almanac data file opened", "Hit <CR> to abort binary load process"}
+                 : std::vector<std::string>{"Hit <CR> to abort binary acquisition process", "GPSALM.DAT unchanged."};
+      EXPECT_EQ(std::vector<std::string>(s.end() - 2, s.end()), want) << c.name << ": " << screen_text();
       EXPECT_TRUE(has_row("Almanac data file opened")) << c.name;
     }
   }
 }
 
 TEST_F(AlmSession, FileThatCannotBeOpened) {
-  // The upload finds no file; the download cannot create one where a
-  // directory has the name.
+  // The upload finds no file; the download cannot put one where a
+  // directory or a device has the name, nor create one in a directory it
+  // may not write.
   EXPECT_EQ(almputb(), 0);
   EXPECT_EQ(last_row(), "Couldn't open almanac data file!");
-  ASSERT_EQ(mkdir("GPSALM.DAT", 0700), 0);
-  new_cmd_window();
-  EXPECT_EQ(almgetb(), 0);
-  EXPECT_EQ(last_row(), "Couldn't open almanac data file!");
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* kept;
+  } cases[] = {
+      {"a directory", [] { ASSERT_EQ(mkdir("GPSALM.DAT", 0700), 0); }, "GPSALM.DAT unchanged."},
+      {"a link to a device", [] { ASSERT_EQ(symlink("/dev/null", "GPSALM.DAT"), 0); }, "GPSALM.DAT unchanged."},
+      {"a link to nowhere", [] { ASSERT_EQ(symlink("no/such/file", "GPSALM.DAT"), 0); }, "GPSALM.DAT unchanged."},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all("GPSALM.DAT");
+    c.make();
+    new_cmd_window();
+    EXPECT_EQ(almgetb(), 0) << c.name;
+    const auto s = lines();
+    EXPECT_EQ(std::vector<std::string>(s.end() - 2, s.end()),
+              (std::vector<std::string>{"Couldn't open almanac data file!", c.kept}))
+        << c.name << ": " << screen_text();
+    EXPECT_EQ(dir_names(), std::vector<std::string>{"GPSALM.DAT"}) << c.name;
+  }
   rcvr.serve();
   EXPECT_TRUE(rcvr.wire.empty());
 }
 
-TEST_F(AlmSession, DownloadThatCannotBeWrittenIsNoSuccess) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  ASSERT_EQ(symlink("/dev/full", "GPSALM.DAT"), 0);
-  give_all_data(&rcvr);
-  EXPECT_EQ(almgetb(), 0);
-  const auto s = lines();
-  const std::vector<std::string> last = {"System data load into GPSALM.DAT ended.", "Couldn't write almanac data file!"};
-  EXPECT_EQ(std::vector<std::string>(s.end() - 2, s.end()), last) << screen_text();
-  rcvr.serve();
-  EXPECT_TRUE(is_io_set(rcvr.commands.back(), rcvr.io));
+// A download that cannot reach the disk (here a file size limit stops the
+// writes) is no success, and the previous file stays. The limit is the
+// process's, so this runs in a child.
+TEST_F(AlmSession, DownloadThatCannotBeWrittenKeepsThePreviousFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto child = [this] {
+    write_file(kPreviousFile);
+    give_all_data(&rcvr);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit small = {1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int result = almgetb();
+    rcvr.serve();
+    const auto s = lines();
+    const std::vector<std::string> want = {"System data load into GPSALM.DAT ended.",
+                                           "Couldn't write almanac data file!", "GPSALM.DAT unchanged."};
+    const bool ok = result == 0 && std::vector<std::string>(s.end() - 3, s.end()) == want &&
+                    read_file() == kPreviousFile && dir_names() == std::vector<std::string>{"GPSALM.DAT"} &&
+                    is_io_set(rcvr.commands.back(), rcvr.io);
+    if (!ok) fprintf(stderr, "%s\n", screen_text().c_str());
+    dir_.remove_now();
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 // The data bytes of every 0x38 load the program sent.
@@ -422,6 +541,7 @@ TEST_F(AlmSession, UploadOfAMalformedFileStopsAfterTheBlocksSent) {
   const std::string ack = "Data block acknowledged";
   const std::string end = "System data load function ended";
   const std::string health = "Almanac health page, t_oa, wn_oa   ";
+  const std::string cut = "GPSALM.DAT ends inside a block; nothing more loaded.";
 
   const UPLOAD_CASE cases[] = {
       {"only the two zero bytes", {0, 0}, {}, {end}},
@@ -436,10 +556,15 @@ TEST_F(AlmSession, UploadOfAMalformedFileStopsAfterTheBlocksSent) {
       {"a missing end byte", cat({{0, 0}, h, bad_end, h}), {h_load},
        {health + ack, "Almanac data for SV 1   End of block format error!" + end}},
       {"a length beyond the end of the file", cat({{0, 0}, h, {0x82, 4, 40}, Bytes(10, 1)}), {h_load},
-       {health + ack, "Ionosphere data   " + end}},
-      {"cut after the type byte", cat({{0, 0}, h, {0x82, 2}}), {h_load}, {health + ack, end}},
+       {health + ack, "Ionosphere data   " + cut + end}},
+      {"cut after the start byte", cat({{0, 0}, h, {0x82}}), {h_load}, {health + ack, cut + end}},
+      {"cut after the type byte", cat({{0, 0}, h, {0x82, 2}}), {h_load}, {health + ack, cut + end}},
+      {"cut after the length byte", cat({{0, 0}, h, {0x82, 2, 9, 66}}), {h_load},
+       {health + ack, "Almanac data for SV 9   " + cut + end}},
       {"cut before the end byte", cat({{0, 0}, h, {0x82, 5, 2, 0xAA, 0xBB}}), {h_load},
-       {health + ack, "UTC time correction data   " + end}},
+       {health + ack, "UTC time correction data   " + cut + end}},
+      {"a stray start byte's block cut short", cat({{0, 0}, h, {0x82, 4, 0x10}}), {h_load},
+       {health + ack, "Ionosphere data   " + cut + end}},
       {"252 data bytes fill one load", cat({{0, 0}, file_block(1, 3, long_ok), h}),
        {load_of(1, 3, long_ok), h_load}, {"Almanac raw for SV 3   " + ack, health + ack, end}},
       {"253 data bytes do not fit a load", cat({{0, 0}, h, file_block(1, 3, too_long), h}), {h_load},
@@ -501,6 +626,7 @@ struct UPLOAD_KEY_CASE {
 
 TEST_F(AlmSession, UploadKeys) {
   const std::string health = "Almanac health page, t_oa, wn_oa   ";
+  const std::string cut = "GPSALM.DAT ends inside a block; nothing more loaded.";
   const std::string ack = "Data block acknowledged";
   const std::string end = "System data load function ended";
   const UPLOAD_KEY_CASE cases[] = {

@@ -209,8 +209,9 @@ TEST_F(Session, FailedAlmanacTransfersAreReported) {
   ASSERT_EQ(store.screens.size(), 1u);
   EXPECT_EQ(rows(load.screens[0], 1, 4), Screen({"Transfer GPSALM.DAT from PC to rcvr? (Y/N) YES",
                                                  "Couldn't open almanac data file!", "Loading aborted", ""}));
-  EXPECT_EQ(rows(store.screens[0], 1, 4), Screen({"Transfer GPSALM.DAT from rcvr to PC? (Y/N) YES",
-                                                  "Couldn't open almanac data file!", "Storage aborted", ""}));
+  EXPECT_EQ(rows(store.screens[0], 1, 5),
+            Screen({"Transfer GPSALM.DAT from rcvr to PC? (Y/N) YES", "Couldn't open almanac data file!",
+                    "GPSALM.DAT unchanged.", "Storage aborted", ""}));
 }
 
 }  // namespace
