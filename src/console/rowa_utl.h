@@ -2,9 +2,9 @@
 // ROWA_UTL: the console helpers. The screen is split into the command window
 // (window 1) at the top, as tall as the current command's output, and the
 // report window (window 0) below it, rows 1 to 24 between them; row 25
-// belongs to neither, except while the command window fills all 24 rows:
-// then the report window is row 25 alone, so reports and the command's
-// output never write over each other.
+// belongs to neither (it is the status line's). While the command window
+// fills all 24 rows, reports scroll in over rows 1 to 23, above the
+// command's current line, until the next new_cmd_window.
 
 #include <cstdint>
 

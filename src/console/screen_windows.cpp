@@ -1,8 +1,7 @@
 #include "console/rowa_utl.h"
 
 static constexpr int kCmdTop = 1;
-static constexpr int kLastWindowRow = 24;  // row 25 is outside both windows
-static constexpr int kOverflowRow = 25;    // the report window while the command window is full
+static constexpr int kLastWindowRow = 24;  // row 25 is the status line's
 static constexpr uint8_t kBlue = 1;
 static constexpr uint8_t kLightGrey = 7;
 static constexpr uint8_t kWhite = 15;
@@ -13,17 +12,65 @@ TEXT_INFO t_info = {};
 int16_t auto_y = 0;
 int16_t text_color[3] = {};
 
+// Set while the command window's output reaches row 24 and the report window
+// shares its rows, until the next new_cmd_window.
+static bool sharing = false;
+// While sharing, the report window's bottom row (23) as the report window
+// left it: when it differs on the way back in, command output has scrolled
+// into it and the report continues on a fresh line.
+static uint8_t report_bottom[kScreenCols * 2];
+static bool report_bottom_valid = false;
+
 // The report cursor's screen row + 1, from the report window's saved state.
 static void set_auto_y() { auto_y = static_cast<int16_t>(w_info[0].cury + w_info[0].wintop); }
 
+static void save_report_bottom() {
+  for (int c = 1; c <= kScreenCols; ++c) {
+    report_bottom[2 * (c - 1)] = scr_char(c, kLastWindowRow - 1);
+    report_bottom[2 * (c - 1) + 1] = scr_attr(c, kLastWindowRow - 1);
+  }
+  report_bottom_valid = true;
+}
+
+static bool report_bottom_unchanged() {
+  if (!report_bottom_valid) return false;
+  for (int c = 1; c <= kScreenCols; ++c) {
+    if (report_bottom[2 * (c - 1)] != scr_char(c, kLastWindowRow - 1) ||
+        report_bottom[2 * (c - 1) + 1] != scr_attr(c, kLastWindowRow - 1))
+      return false;
+  }
+  return true;
+}
+
 // The report window begins below the command window's last used row. When
-// that row is 24 no rows are left; row 25 then takes the reports, so the
-// command's output stays intact and the latest report line stays in view.
+// that row is 24 no rows are left: the reports then scroll in above the
+// command's current line, over rows 1 to 23, so the line being typed or
+// awaited stays where it is and both kinds of output stay readable.
 static void open_report_window(int cmd_row) {
-  if (cmd_row < kLastWindowRow)
+  if (cmd_row < kLastWindowRow) {
     scr_window(1, cmd_row + 1, kScreenCols, kLastWindowRow);
-  else
-    scr_window(1, kOverflowRow, kScreenCols, kOverflowRow);
+    scr_textattr(static_cast<uint8_t>(text_color[0]));
+    // Lands on the end of the row the report cursor was on; when that row is
+    // now part of the command window the console ignores it and the cursor
+    // stays at the report window's top-left corner.
+    TEXT_INFO now;
+    scr_gettextinfo(&now);
+    scr_gotoxy(kScreenCols, auto_y - now.wintop);
+    return;
+  }
+  if (!sharing) {
+    sharing = true;
+    report_bottom_valid = false;
+  }
+  scr_window(1, kCmdTop, kScreenCols, kLastWindowRow - 1);
+  scr_textattr(static_cast<uint8_t>(text_color[0]));
+  const int bottom = kLastWindowRow - 1;
+  if (report_bottom_unchanged()) {
+    scr_gotoxy(w_info[0].curx, bottom);
+  } else {
+    scr_gotoxy(1, bottom);
+    scr_putch('\n');
+  }
 }
 
 void initialize_screen() {
@@ -51,18 +98,11 @@ int16_t which_window() { return curr_win; }
 
 void switch_window(int16_t new_win) {
   scr_gettextinfo(&w_info[curr_win]);
+  if (sharing && curr_win == 0) save_report_bottom();
   if (new_win == curr_win || (new_win != 0 && new_win != 1)) return;
   curr_win = new_win;
   if (new_win == 0) {
-    const int r = w_info[1].cury;
-    open_report_window(r);
-    scr_textattr(static_cast<uint8_t>(text_color[0]));
-    // Lands on the end of the row the report cursor was on; when that row is
-    // now part of the command window the console ignores it and the cursor
-    // stays at the report window's top-left corner.
-    TEXT_INFO now;
-    scr_gettextinfo(&now);
-    scr_gotoxy(kScreenCols, auto_y - now.wintop);
+    open_report_window(w_info[1].cury);
   } else {
     set_auto_y();
     scr_window(1, kCmdTop, kScreenCols, kLastWindowRow);
@@ -79,12 +119,10 @@ void new_cmd_window() {
   if (curr_win == 0) set_auto_y();
   scr_textattr(static_cast<uint8_t>(text_color[0]));
   if (w_info[1].cury > 1) {
-    // A full command window had sent the reports to row 25; that stale line
-    // goes with the command's output.
-    const int last = w_info[1].cury >= kLastWindowRow ? kOverflowRow : w_info[1].cury;
-    scr_window(1, kCmdTop + 1, kScreenCols, last);
+    scr_window(1, kCmdTop + 1, kScreenCols, w_info[1].cury);
     scr_clrscr();
   }
+  sharing = false;
   w_info[1].curx = 1;
   w_info[1].cury = 1;
   curr_win = 0;

@@ -159,6 +159,15 @@ uint8_t scr_char(int col, int row) { return on_screen(col, row) ? cell(col, row)
 
 uint8_t scr_attr(int col, int row) { return on_screen(col, row) ? cell(col, row).attr : 0; }
 
+void scr_put_row(int row, const char* text, uint8_t attr) {
+  if (row < 1 || row > kScreenRows) return;
+  for (int c = 1; c <= kScreenCols; ++c) {
+    const uint8_t ch = *text ? static_cast<uint8_t>(*text++) : ' ';
+    cell(c, row) = CELL{ch, attr};
+  }
+  ++version;
+}
+
 void scr_row_text(int row, char out[kScreenCols + 1]) {
   int n = 0;
   if (row >= 1 && row <= kScreenRows)

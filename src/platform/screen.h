@@ -85,6 +85,11 @@ uint8_t scr_char(int col, int row);
 // The attribute of the cell at screen column `col`, row `row`; 0 off the screen.
 uint8_t scr_attr(int col, int row);
 
+// Fills screen row `row` with `text` in attribute `attr`, blank after the
+// text's end and cut at column 80; the window, the cursor and the current
+// attribute stay as they are. A row off the screen changes nothing.
+void scr_put_row(int row, const char* text, uint8_t attr);
+
 // Copies the 80 bytes of screen row `row` into `out` and NUL-terminates it;
 // a row off the screen gives an empty string.
 void scr_row_text(int row, char out[kScreenCols + 1]);

@@ -206,29 +206,46 @@ TEST_F(WindowsTest, FirstOutputAfterNewCommandWindow) {
   }
 }
 
-TEST_F(WindowsTest, FullCommandWindowSendsReportsToRow25) {
+TEST_F(WindowsTest, FullCommandWindowSharesItsRowsAboveTheCurrentLine) {
   start_with_banner();
   report_lines("R", 3);
   command_lines("C", 30);  // scrolls: the command window's cursor sits on row 24
   ASSERT_EQ(scr_wherey(), 24);
-  std::string before[24];
-  for (int r = 1; r <= 24; ++r) before[r - 1] = row_text(r);
+  ASSERT_EQ(row_trim(23), "C29");
   report_lines("S", 2);
-  for (int r = 1; r <= 24; ++r) EXPECT_EQ(row_text(r), before[r - 1]) << "row " << r;
-  EXPECT_EQ(row_trim(25), "S2");
+  // The reports scroll in above the command's current line, after a blank
+  // line that keeps them apart from the command's output.
+  EXPECT_EQ(row_trim(20), "C29");
+  EXPECT_EQ(row_trim(21), "");
+  EXPECT_EQ(row_trim(22), "S1");
+  EXPECT_EQ(row_trim(23), "S2");
+  EXPECT_EQ(row_trim(24), "C30") << "the command's current line stays put";
+  EXPECT_EQ(row_trim(25), "") << "no window writes on row 25";
   switch_window(1);
   show_crlf();
   scr_printf("C31");
-  EXPECT_EQ(row_trim(24), "C31");
+  EXPECT_EQ(row_trim(22), "S2");
   EXPECT_EQ(row_trim(23), "C30");
-  EXPECT_EQ(row_trim(25), "S2") << "command output stays out of row 25";
+  EXPECT_EQ(row_trim(24), "C31");
+  // Raw text continuing the report's line goes on a fresh line, since the
+  // command's output has scrolled into the report window's bottom row.
   switch_window(0);
-  // The next command gives the report window its rows back and clears the
-  // report line it had left on row 25.
-  new_cmd_window();
+  scr_printf("T");
+  EXPECT_EQ(row_trim(21), "S2");
+  EXPECT_EQ(row_trim(22), "C30");
+  EXPECT_EQ(row_trim(23), "T");
+  // Without command output in between, the report's line simply continues.
+  switch_window(1);
+  switch_window(0);
+  scr_printf("U");
+  EXPECT_EQ(row_trim(23), "TU");
+  EXPECT_EQ(row_trim(24), "C31");
   EXPECT_EQ(row_trim(25), "");
+  // The next command gives the report window its rows back.
+  new_cmd_window();
+  for (int r = 2; r <= kScreenRows; ++r) EXPECT_EQ(row_trim(r), "") << "row " << r;
   switch_window(0);
-  expect_state("after the next command", 2, 24, 0x07, 80, 2);
+  expect_state("after the next command", 2, 24, 0x07, 80, 23);
 }
 
 TEST_F(WindowsTest, ResetScreenRestoresTheStartUpAttribute) {
