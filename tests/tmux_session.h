@@ -34,6 +34,9 @@ class TmuxSession {
   // The visible screen, one line per row.
   std::string screen() const { return output("capture-pane -p -t t"); }
 
+  // The visible screen with its attributes as escape sequences.
+  std::string screen_with_attributes() const { return output("capture-pane -e -p -t t"); }
+
   // Types tmux key names (e.g. "Escape", "C-c", "-l text").
   void keys(const std::string& k) const { run("send-keys -t t " + k); }
 

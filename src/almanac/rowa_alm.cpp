@@ -37,7 +37,7 @@ static ROWAPKT data_rpt;
 static ROWAPKT io_rpt;
 static ROWAPKT load_rpt;
 
-static void send_cmd_packet() { send_cmd(&cmd, sendb); }
+static void send_cmd_packet() { send_packet(&cmd); }
 
 static bool key_or_interrupt_waiting() {
   // A pending interrupt ends a wait like a key, so the transfer winds down
@@ -67,7 +67,8 @@ static void wait_until(ROWAPKT* rpt, uint8_t code, int type, int sv) {
     // Only the byte that completes a report makes it the answer: a report
     // left complete by an earlier wait on this record is not taken again.
     if (newbyte >= 0 && rpt->status == PS_COMPLETE && report_matches(rpt, code, type, sv)) return;
-    if (key_or_interrupt_waiting()) {
+    // A device that went away ends the transfer at once, as a key does.
+    if (key_or_interrupt_waiting() || !serial_connected()) {
       set_cmd_esc(1);
       return;
     }

@@ -32,6 +32,17 @@ void change_PC_serial_settings(int baud_code, int databits, int parity_code, int
   pc_change_com = 1;
 }
 
+// Sends a command the user asked for. While the device is gone it is not
+// sent: the command's line says so and no reply is awaited.
+static bool send_user_command(const ROWAPKT* cmd) {
+  if (send_packet(cmd) == 0) return true;
+  std::memset(reply, 0, sizeof reply);
+  if (scr_wherex() > 1) show_crlf();
+  scr_printf("-- not sent: %s is not connected --", serial_device_path(pdef.port));
+  scr_clreol();
+  return false;
+}
+
 static void show_exit_prompt() {
   scr_highvideo();
   show_crlf();
@@ -56,7 +67,7 @@ static void log_hourly(ROWAPKT* cmd) {
   if (rowafiletype == 1 && rowastream) close_file_storage(&rowastream, rowafilename);
   rowafiletype = 2;
   cmd_0x21(cmd);
-  send_cmd(cmd, sendb);
+  send_user_command(cmd);
 }
 
 // The dialog's prompts keep reports on screen, but the port is not read
@@ -74,7 +85,7 @@ static void choose_repeat(ROWAPKT* cmd) {
   repeat_report_code = static_cast<int16_t>(kb_cmd.replycode);
   if (repeat_report_code == kRepeatFixes) {
     cmd_0x35s(cmd, 0x20, 0, 0, 0);
-    send_cmd(cmd, sendb);
+    send_user_command(cmd);
   }
 }
 
@@ -92,7 +103,7 @@ static void send_raw_command(ROWAPKT* cmd) {
   const uint8_t n = ask_hex_string("ROWA command string (ID, then 0-19 data bytes in Hex): ", bytes, kRawCmdBytes);
   if (cmd_esc()) return;
   cmd_0xxx(cmd, bytes[0], bytes + 1, static_cast<uint8_t>(n - 1));
-  send_cmd(cmd, sendb);
+  send_user_command(cmd);
 }
 
 static void help_menu() {
@@ -125,7 +136,8 @@ static void follow_receiver_port() {
 
 static void receiver_command(ROWAPKT* cmd, uint8_t kbch) {
   proc_kbd(cmd, kbch, reply);
-  if (cmd->code != 0) send_cmd(cmd, sendb);
+  // A port change that never reached the receiver is not followed.
+  if (cmd->code != 0 && !send_user_command(cmd)) pc_change_com = 0;
   if (pc_change_com) follow_receiver_port();
 }
 

@@ -21,6 +21,16 @@ static double file_start_time = kNoFileStart;
 
 void reset_auto_file() { file_start_time = kNoFileStart; }
 
+bool log_file_status(const char** name, long* size) {
+  if (!rowastream) return false;
+  *name = rowafilename;
+  // The stream's position counts the bytes still in its buffer, and for a
+  // file opened to append it starts at the old end.
+  const long pos = ftell(rowastream);
+  *size = pos > 0 ? pos : 0;
+  return true;
+}
+
 // The C library disassociates a stream even when fclose fails, so the
 // handle is given up either way; only the message tells the two apart.
 static bool close_log(FILE** stream_ptr) {

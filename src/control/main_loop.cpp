@@ -7,6 +7,7 @@
 #include "console/rowa_utl.h"
 #include "control/options.h"
 #include "control/rowaterm.h"
+#include "control/status_line.h"
 #include "platform/clock.h"
 #include "platform/frontend.h"
 #include "platform/interrupt.h"
@@ -26,6 +27,7 @@ int16_t rowafiletype = 1;
 char outbuf[kOutbufSize];
 int16_t pc_baud_rate, pc_data_bits, pc_parity, pc_stop_bits;
 int16_t pc_change_com;
+PACKET_COUNTS packet_counts;
 
 // The receive state of the main byte stream, shared by every nesting level
 // of the wait loop.
@@ -52,6 +54,8 @@ static void reset_global_state() {
   pc_baud_rate = pc_data_bits = pc_parity = pc_stop_bits = 0;
   std::memset(&rpt, 0, sizeof rpt);
   device_loss_shown = false;
+  packet_counts = PACKET_COUNTS{};
+  status_line_reset();
   curr_win = 0;
   auto_y = 0;
   std::memset(w_info, 0, sizeof w_info);
@@ -59,6 +63,7 @@ static void reset_global_state() {
 }
 
 static void present_now() {
+  status_line_update();
   if (const FRONTEND* fe = frontend()) fe->present();
   last_present_ms = clock_ms();
 }
@@ -78,6 +83,15 @@ static void report_device_loss() {
   scr_printf("Serial device %s went away; reconnect it and restart ROWATERM.", serial_device_path(pdef.port));
   nprintchar = 0;
   switch_window(win);
+}
+
+// The soonest of the due times of the repeat timer and the status line;
+// -1 when neither has one.
+static int wait_timeout_ms() {
+  const int repeat = timekeeper_wait_ms();
+  const int status = status_line_wait_ms();
+  if (repeat < 0) return status;
+  return status < 0 || repeat < status ? repeat : status;
 }
 
 int read_rpts_wait_for_kbhit() {
@@ -117,7 +131,7 @@ int read_rpts_wait_for_kbhit() {
       if (serial_port_hold) {
         fe->wait(-1, -1);
       } else {
-        fe->wait(serial_wake_fd(), timekeeper_wait_ms());
+        fe->wait(serial_wake_fd(), wait_timeout_ms());
       }
       wake_drained = false;
     }
@@ -131,6 +145,7 @@ int read_rpts_wait_for_kbhit() {
 
 int closechat() {
   closeserial();
+  status_line_enable(false);
   reset_screen();
   present_now();
   frontend_close();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/rowa_utl.h"
+#include "control/status_line.h"
 #include "serial/serial.h"
 #include "sim/sim_pty.h"
 
@@ -26,6 +27,7 @@ static const char long_help[] =
     "\n  --device=PATH   serial device of the port (default: -c1 /dev/ttyS0, -c2 /dev/ttyS1);"
     "\n                  without -c it stands for -c1, e.g. rowaterm --device=/dev/ttyUSB0"
     "\n  --simulate      use the built-in simulated receiver as port 1"
+    "\n  --no-status     leave row 25 empty instead of showing the status line"
     "\n  --help          show this text"
     "\n  --version       show the version\n";
 
@@ -41,6 +43,7 @@ static int start_simulation() {
     return 1;
   }
   serial_set_device(path);
+  serial_set_device_label("simulated receiver");
   return -1;
 }
 
@@ -78,6 +81,10 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
     if (std::strcmp(name, "simulate") == 0) {
       if (const int status = start_simulation(); status >= 0) return status;
       names_device = true;
+      continue;
+    }
+    if (std::strcmp(name, "no-status") == 0) {
+      status_line_enable(false);
       continue;
     }
     const char* path = nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// Long options (--device, --simulate, --help, --version), taken out of the
+// Long options (--device, --simulate, --no-status, --help, --version), taken out of the
 // command line before the short options are parsed.
 
 #include <cstdio>

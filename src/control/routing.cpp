@@ -49,6 +49,8 @@ void display_rowa_rpt(ROWAPKT* rpt) {
   }
 
   rpt_packet(rpt, obufptr, outbuf + sizeof outbuf);
+  ++packet_counts.received;
+  if (rpt_parsed() == 2) ++packet_counts.bad_length;
   display_panel(outbuf);
 
   reply[repeat_report_code] = 1;

@@ -26,6 +26,15 @@ extern char outbuf[kOutbufSize];
 extern int16_t pc_baud_rate, pc_data_bits, pc_parity, pc_stop_bits;
 extern int16_t pc_change_com;
 
+// Packets since the program started: reports received on the main stream,
+// commands sent, and reports shown as "Bad length".
+struct PACKET_COUNTS {
+  uint32_t received;
+  uint32_t sent;
+  uint32_t bad_length;
+};
+extern PACKET_COUNTS packet_counts;
+
 // Runs the whole program on the installed front end (the terminal when none
 // is installed); returns the exit status of a normal end.
 int rowaterm_main(int argc, char** argv);
@@ -73,6 +82,10 @@ int getb();
 // Sends one byte on the line; the result of put_char.
 int sendb(int outbyte);
 
+// Sends `cmd` and counts it; while the device is not connected nothing is
+// sent and the result is -1, else 0.
+int send_packet(const ROWAPKT* cmd);
+
 // In hourly mode (rowafiletype 2), closes the log and creates the file of the
 // new GPS hour when `current_time` (GPS seconds since the start of week 0)
 // lies beyond the current file's hour; reports the change in a fresh command
@@ -82,6 +95,10 @@ void open_auto_file(double current_time);
 // Forgets the hour of the current hourly file, so that the next time report
 // opens a file whatever its time.
 void reset_auto_file();
+
+// The name of the open log and the bytes written to it so far; false when
+// no log is open.
+bool log_file_status(const char** name, long* size);
 
 // The dialog that opens a named log file, offering `filename` (a buffer of
 // kFilenameSize bytes) first; stores the stream in *stream_ptr and the name

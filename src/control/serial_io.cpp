@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "control/rowaterm.h"
+#include "protocol/format.h"
 
 int getb() {
   const int b = get_char(pdef.port);
@@ -12,3 +13,10 @@ int getb() {
 }
 
 int sendb(int outbyte) { return put_char(pdef.port, static_cast<uint8_t>(outbyte)); }
+
+int send_packet(const ROWAPKT* cmd) {
+  if (!serial_connected()) return -1;
+  send_cmd(cmd, sendb);
+  ++packet_counts.sent;
+  return 0;
+}

@@ -39,7 +39,7 @@ void timekeeper() {
   reply[repeat_report_code] = 1;
   if (q->build) {
     q->build(&cmd);
-    send_cmd(&cmd, sendb);
+    send_packet(&cmd);
     new_repeat_report = 1;
   }
   last_repeat_clock = now_clock;

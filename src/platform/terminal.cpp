@@ -254,10 +254,13 @@ static void use_utf8_ctype() {
   if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// NO_COLOR in the environment, whatever its value, asks for no colours:
+// the attributes are then shown as on a terminal without them, in normal,
+// bold and reverse video.
 static void init_colors() {
   term_colors = 0;
   term_pairs = 0;
-  if (!has_colors() || start_color() == ERR) return;
+  if (getenv("NO_COLOR") || !has_colors() || start_color() == ERR) return;
   assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   term_colors = COLORS;
   term_pairs = COLOR_PAIRS;

@@ -29,6 +29,8 @@ static SIOBUF siobuf;
 static const SERIAL_DEVICE* selected_device = nullptr;
 static const SERIAL_DEVICE* open_device = nullptr;
 static char device_override[kDevicePathSize];
+static const char* device_label = nullptr;
+static std::atomic<uint32_t> rx_count{0};
 static std::atomic<int> wake_fd{-1};
 static std::atomic<int> device_lost{0};
 
@@ -44,6 +46,7 @@ static void wake_main_flow() {
 }
 
 void serial_receive(const uint8_t* bytes, int n) {
+  rx_count.fetch_add(static_cast<uint32_t>(n), std::memory_order_relaxed);
   uint16_t last = siobuf.lastptr.load(std::memory_order_relaxed);
   const uint16_t first = siobuf.firstptr.load(std::memory_order_acquire);
   int stored = 0;
@@ -78,6 +81,8 @@ void serial_device_gone() {
 
 int serial_device_lost() { return device_lost.load(std::memory_order_acquire); }
 
+int serial_connected() { return open_device && !serial_device_lost(); }
+
 int serial_wake_fd() { return wake_fd.load(std::memory_order_acquire); }
 
 void serial_clear_wake() {
@@ -103,8 +108,20 @@ int serial_set_device(const char* path) {
   const size_t len = std::strlen(path);
   if (len >= sizeof device_override) return -1;
   std::memcpy(device_override, path, len + 1);
+  device_label = nullptr;
   return 0;
 }
+
+void serial_set_device_label(const char* label) { device_label = label && *label ? label : nullptr; }
+
+const char* serial_device_label(int port) { return device_label ? device_label : serial_device_path(port); }
+
+int serial_describe(char* buf, size_t n) {
+  if (!open_device || !open_device->describe) return -1;
+  return open_device->describe(buf, n) == 0 ? 0 : -1;
+}
+
+uint32_t serial_rx_count() { return rx_count.load(std::memory_order_relaxed); }
 
 const char* serial_device_path(int port) {
   if (port != 1 && port != 2) return "";

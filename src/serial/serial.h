@@ -60,6 +60,9 @@ void serial_clear_wake();
 // of a pseudo-terminal closed); 0 again after closeserial or initsio.
 int serial_device_lost();
 
+// Nonzero while a device is open and has not gone away.
+int serial_connected();
+
 // What a serial device provides to the driver. `open` starts whatever
 // delivers received bytes through serial_receive.
 struct SERIAL_DEVICE {
@@ -70,7 +73,27 @@ struct SERIAL_DEVICE {
   int (*write_byte)(uint8_t x, int timeout_ms);
   // Stops delivering bytes and releases the device.
   void (*close)();
+  // Optional: fills `buf` (`n` bytes) with what the status line shows in
+  // place of the line settings ("tcp HOST:PORT", "replay FILE 37 %") and
+  // returns 0; null, or another result, shows the settings of the port.
+  int (*describe)(char* buf, size_t n);
 };
+
+// Sets the name the status line shows for the device ("simulated
+// receiver"); the caller keeps the text. serial_set_device forgets it.
+void serial_set_device_label(const char* label);
+
+// The name shown for the device of `port`: the label when one is set,
+// otherwise the path.
+const char* serial_device_label(int port);
+
+// Fills `buf` with the open device's own description (SERIAL_DEVICE's
+// describe) and returns 0; -1 when nothing is open or the device has none.
+int serial_describe(char* buf, size_t n);
+
+// Bytes that arrived from the device since the program started, those the
+// full ring dropped included; read by the main flow to tell a silent line.
+uint32_t serial_rx_count();
 
 // Selects the device used by the next initsio; nullptr selects tty_device().
 void serial_use_device(const SERIAL_DEVICE* dev);

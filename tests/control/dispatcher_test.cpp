@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,8 @@ TEST_F(Session, EscThenCarriageReturnLeavesABareHeader) {
   EXPECT_EQ(run(&s), 0);
   EXPECT_EQ(s.screens[0][0], "");
   EXPECT_EQ(s.screens[0][2], "******** Press ESC to exit program; or press any other key to continue *********");
-  EXPECT_EQ(rows(s.screens[1], 1, 25), Screen({kHeader, "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-                                               "", "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(rows(s.screens[1], 1, 24), Screen({kHeader, "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+                                               "", "", "", "", "", "", "", ""}));
 }
 
 TEST_F(Session, VersionTypedOrChosenFromTheHelpScreen) {
@@ -212,6 +213,35 @@ TEST_F(Session, FailedAlmanacTransfersAreReported) {
   EXPECT_EQ(rows(store.screens[0], 1, 5),
             Screen({"Transfer GPSALM.DAT from rcvr to PC? (Y/N) YES", "Couldn't open almanac data file!",
                     "GPSALM.DAT unchanged.", "Storage aborted", ""}));
+}
+
+TEST_F(Session, WhileTheDeviceIsGoneCommandsSayTheyWereNotSent) {
+  ScratchDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  Script s;
+  s.steps = {{.unplug = "No such file or directory"},
+             {.keys = "t"},
+             {.capture = true},
+             {.keys = "%21\r"},
+             {.capture = true},
+             {.keys = "!y"},
+             {.capture = true},
+             {.received = framed(0x41, {0x48, 0x00, 0x00, 0x00, 0x08, 0x00, 0x41, 0x00, 0x00, 0x00})},
+             {.capture = true},
+             {.take_sent = true}};
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_EQ(s.screens.size(), 4u);
+  EXPECT_EQ(rows(s.screens[0], 1, 3), Screen({" ' t' 0x21 show time", "-- not sent: loop0 is not connected --", ""}))
+      << "the line that would wait for the reply says why none will come";
+  EXPECT_EQ(rows(s.screens[1], 1, 4), Screen({"ROWA command string (ID, then 0-19 data bytes in Hex):", "21",
+                                              "-- not sent: loop0 is not connected --", ""}));
+  EXPECT_EQ(rows(s.screens[2], 1, 4), Screen({"Transfer GPSALM.DAT from rcvr to PC? (Y/N) YES", "Almanac data file opened",
+                                              "Hit <CR> to abort binary acquisition process", ""}));
+  EXPECT_NE(std::find(s.screens[2].begin(), s.screens[2].end(), "Storage aborted"), s.screens[2].end());
+  // A report that still arrives is no reply: nothing was asked.
+  EXPECT_EQ(rows(s.screens[3], 1, 5), rows(s.screens[2], 1, 5));
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_TRUE(s.sent[0].empty());
 }
 
 }  // namespace

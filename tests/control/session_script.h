@@ -33,6 +33,7 @@ struct STEP {
   int16_t repeat = 0;             // a repeat query to start (its reply index)
   uint32_t clock = 0;             // the clock to move to (ms since start)
   int16_t hold = -1;              // a value for serial_port_hold
+  const char* unplug = nullptr;   // the device goes away, and reopening it fails with this reason
 };
 
 struct Script {
@@ -60,6 +61,10 @@ inline void on_idle(void* ctx) {
   if (st.repeat) repeat_report_code = st.repeat;
   if (st.clock) clock_set_fake(true, st.clock, 0);
   if (st.hold >= 0) serial_port_hold = st.hold;
+  if (st.unplug) {
+    loopback_fail_open(st.unplug);
+    serial_device_gone();
+  }
   if (!st.received.empty()) serial_receive(st.received.data(), static_cast<int>(st.received.size()));
   if (!st.keys.empty()) headless_keys(st.keys.data(), static_cast<int>(st.keys.size()));
   if (st.capture) s->screens.push_back(capture_screen());

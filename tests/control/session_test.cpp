@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/rowaterm.h"
+#include "control/status_line.h"
 #include "control/session_script.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -282,11 +283,29 @@ TEST_F(Session, EscXEscDoesNotExitEscEscDoes) {
 TEST_F(Session, WaitsBlockOnTheLineWithoutATimeoutWhenIdle) {
   Script s;
   s.steps = {{.capture = true}};
-  EXPECT_EQ(run(&s), 0);
+  EXPECT_EQ(run(&s, {"rowaterm", "-c1", "--no-status"}), 0);
   const HEADLESS_STATS st = headless_stats();
   EXPECT_GE(st.waits, 1);
   EXPECT_GE(st.presents, st.waits);
   EXPECT_EQ(st.last_wait_timeout, -1);
+  EXPECT_EQ(s.screens[0][24], "") << "--no-status leaves row 25 empty";
+}
+
+TEST_F(Session, OnASilentLineTheStatusLineWakesOnlyToCountSeconds) {
+  // Nothing arrives: the first wake-up is due when the line has been silent
+  // for 5 s, and from then on one at each new second of silence.
+  clock_set_fake(true, 1000, 0);
+  Script quiet;
+  quiet.steps = {{.capture = true}};
+  EXPECT_EQ(run(&quiet), 0);
+  EXPECT_EQ(headless_stats().last_wait_timeout, static_cast<int>(kSilenceMs));
+
+  clock_set_fake(true, 1000, 0);
+  Script silent;
+  silent.steps = {{.clock = 7400}, {.capture = true}};
+  EXPECT_EQ(run(&silent), 0);
+  EXPECT_EQ(headless_stats().last_wait_timeout, 600);
+  EXPECT_NE(silent.screens[0][24].find("no data for 6 s"), std::string::npos) << silent.screens[0][24];
 }
 
 struct CmdLineCase {

@@ -81,6 +81,64 @@ TEST(TerminalSimulate, ShowsDecodedReportsOfTheBuiltInReceiver) {
   EXPECT_EQ(t.exit_status(), 0);
 }
 
+// The numbers of every select-graphic-rendition sequence in `screen`.
+std::vector<int> sgr_codes(const std::string& screen) {
+  std::vector<int> codes;
+  for (size_t at = screen.find("\x1b["); at != std::string::npos; at = screen.find("\x1b[", at + 1)) {
+    size_t end = screen.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || screen[end] != 'm') continue;
+    std::string params = screen.substr(at + 2, end - at - 2);
+    for (size_t p = 0; p <= params.size();) {
+      const size_t q = std::min(params.find(';', p), params.size());
+      if (q > p) codes.push_back(std::stoi(params.substr(p, q - p)));
+      p = q + 1;
+    }
+  }
+  return codes;
+}
+
+// The screen's last row with its escape sequences.
+std::string last_row(const std::string& screen) {
+  std::string s = screen;
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s.substr(s.rfind('\n') + 1);
+}
+
+TEST(TerminalStatusLine, ReversedReportColoursOrPlainReverseVideoWithNoColor) {
+  {
+    TmuxSession t(kRowaterm + " --simulate");
+    ASSERT_TRUE(t.wait_for(" simulated receiver \u2502 9600 8-O-1 \u2502 connected")) << t.screen();
+    // Black on light grey: the report window's light grey on black reversed.
+    EXPECT_EQ(last_row(t.screen_with_attributes()).rfind("\x1b[30m\x1b[47m simulated receiver", 0), 0u)
+        << last_row(t.screen_with_attributes());
+  }
+  TmuxSession t("NO_COLOR= " + kRowaterm + " --simulate");
+  ASSERT_TRUE(t.wait_for(" simulated receiver \u2502")) << t.screen();
+  const std::string screen = t.screen_with_attributes();
+  const std::vector<int> status = sgr_codes(last_row(screen));
+  EXPECT_NE(std::find(status.begin(), status.end(), 7), status.end()) << last_row(screen);
+  // Only the default colours (39, 49) are ever named.
+  for (int code : sgr_codes(screen)) {
+    const bool colour = (code >= 30 && code <= 48 && code != 39) || code >= 90;
+    EXPECT_FALSE(colour) << "colour code " << code << " in " << screen;
+  }
+}
+
+TEST(TerminalStatusLine, NoStatusLeavesRow25Empty) {
+  TmuxSession t(kRowaterm + " --simulate --no-status");
+  ASSERT_TRUE(t.wait_for("GPS time: ")) << t.screen();
+  // Reports keep arriving meanwhile; none of them, nor anything else, uses row 25.
+  ASSERT_TRUE(t.wait_for("Vel ENU:")) << t.screen();
+  std::vector<std::string> lines;
+  std::string screen = t.screen();
+  for (size_t p = 0, q; p < screen.size(); p = q + 1) {
+    q = std::min(screen.find('\n', p), screen.size());
+    lines.push_back(screen.substr(p, q - p));
+  }
+  ASSERT_GE(lines.size(), 24u) << screen;
+  if (lines.size() >= 25) EXPECT_EQ(lines[24].find_first_not_of(' '), std::string::npos) << screen;
+}
+
 TEST(TerminalErrors, ADeviceThatIsNoSerialPortIsReportedWithStatus1) {
   const std::string cmd = kRowaterm + " -c1 --device=/dev/null </dev/null 2>&1";
   // /dev/null is no serial device, so the set-up error comes first.

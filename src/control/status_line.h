@@ -1,0 +1,33 @@
+#pragma once
+// The status line on row 25: the device, its line settings, the state of
+// the link, the packet counts, the log and a running repeat query, cut to
+// 80 columns with the least important items dropped first.
+
+#include "platform/screen.h"
+
+// Silence of this length makes the link state read "no data for N s".
+constexpr uint32_t kSilenceMs = 5000;
+
+// Forgets what was drawn, turns the line on and not suspended, and starts
+// the silence count afresh; called at program start.
+void status_line_reset();
+
+// Turns the line on or off (--no-status); off leaves row 25 alone.
+void status_line_enable(bool on);
+
+// While suspended (a full-screen view covers row 25) the line is neither
+// drawn nor counts seconds; resuming redraws it at once.
+void status_line_suspend(bool suspended);
+
+// Redraws row 25 when due: at once when an item changed its state, at most
+// once a second when only counts changed. Called by the wait loop before the
+// screen is shown.
+void status_line_update();
+
+// Milliseconds until the line is next due to change by itself (the seconds
+// of silence, a redraw held back by the once-a-second limit); -1 when it
+// will not.
+int status_line_wait_ms();
+
+// The text the line shows now, without attributes, NUL-terminated.
+void status_line_text(char out[kScreenCols + 1]);
