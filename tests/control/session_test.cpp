@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -306,6 +307,25 @@ TEST_F(Session, OnASilentLineTheStatusLineWakesOnlyToCountSeconds) {
   EXPECT_EQ(run(&silent), 0);
   EXPECT_EQ(headless_stats().last_wait_timeout, 600);
   EXPECT_NE(silent.screens[0][24].find("no data for 6 s"), std::string::npos) << silent.screens[0][24];
+}
+
+TEST_F(Session, ReportsAndRawTextNeverReachRow25) {
+  // The report window scrolls above row 25, which stays empty without the
+  // status line.
+  std::vector<uint8_t> flood;
+  for (int i = 0; i < 30; ++i) {  // 780 bytes: the ring holds them all
+    const std::vector<uint8_t> r = framed(0x44, {0x01, 0x02});
+    flood.insert(flood.end(), r.begin(), r.end());
+    const std::string raw = "$GPGGA,raw line " + std::to_string(i) + "\r\n";
+    flood.insert(flood.end(), raw.begin(), raw.end());
+  }
+  Script s;
+  s.steps = {{.received = flood}, {.capture = true}};
+  EXPECT_EQ(run(&s, {"rowaterm", "-c1", "--no-status"}), 0);
+  ASSERT_EQ(s.screens.size(), 1u);
+  EXPECT_EQ(s.screens[0][22], "$GPGGA,raw line 29");
+  EXPECT_EQ(s.screens[0][23], "");
+  EXPECT_EQ(s.screens[0][24], "");
 }
 
 struct CmdLineCase {
