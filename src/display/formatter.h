@@ -1,22 +1,53 @@
 #pragma once
-// What a report formatter sees of the dispatcher: the write position, the
-// outcome flag and the bounded appenders. Only formatters include this.
+// What a report module sees of the dispatcher: how a report kind is
+// registered, the write position's bounded appenders, and the JSON writer.
+// Only report modules include this.
 
+#include <cstddef>
 #include <cstdint>
 
+#include "display/json_line.h"
 #include "protocol/struct.h"
 
-// A formatter unpacks `rpt`; on refusal it sets `parsed` to 2 and writes
-// nothing, otherwise it appends its text with rpt_printf.
-typedef void (*RPT_FORMATTER)(const ROWAPKT* rpt);
+// Room for the largest unpacked record of any report.
+constexpr size_t kRecordSize = 512;
 
-// One row of a dispatch table; a row with a null `fn` ends the table.
-struct RPT_ENTRY {
-  uint8_t code;
-  RPT_FORMATTER fn;
+struct RPT_RECORD {
+  alignas(std::max_align_t) unsigned char bytes[kRecordSize];
 };
 
-extern thread_local int parsed;
+// One kind of report: its unpacker fills a record once, and the report
+// window's text and the JSON fields are both written from that record, so
+// the two never decode a packet differently.
+struct RPT_KIND {
+  const char* name;  // the "name" of its JSON objects
+  // 0 when the packet was accepted and `rec` filled, nonzero when refused.
+  int (*unpack)(const ROWAPKT* rpt, void* rec);
+  // Appends the report's text with rpt_printf.
+  void (*text)(const void* rec);
+  // Writes the members of its JSON "fields" object.
+  void (*json)(const void* rec, JSON_LINE* out);
+};
+
+// The kind of a report whose record type is R: the module defines
+// `int unpack(const ROWAPKT*, R*)`, `void text(const R&)` and
+// `void json(const R&, JSON_LINE*)` beside R, and no kind lacks a writer.
+template <class R>
+constexpr RPT_KIND report_kind(const char* name) {
+  static_assert(sizeof(R) <= kRecordSize && alignof(R) <= alignof(std::max_align_t), "record must fit RPT_RECORD");
+  return {
+      name,
+      [](const ROWAPKT* rpt, void* rec) { return unpack(rpt, static_cast<R*>(rec)); },
+      [](const void* rec) { text(*static_cast<const R*>(rec)); },
+      [](const void* rec, JSON_LINE* out) { json(*static_cast<const R*>(rec), out); },
+  };
+}
+
+// One row of a dispatch table; a row with a null `kind` ends the table.
+struct RPT_ENTRY {
+  uint8_t code;
+  const RPT_KIND* kind;
+};
 
 // Appends formatted text at the write position and advances it by what was
 // written; text that would pass the end of the buffer is cut there.

@@ -15,7 +15,7 @@ const char* const dayname[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}
 
 // The dispatcher's state is per thread, so the offline decoder can format
 // reports on several threads at once; the console uses one.
-thread_local int parsed = 0;
+static thread_local int parsed = 0;
 static thread_local char* pbuf = nullptr;
 static thread_local const char* pbuf_end = nullptr;
 
@@ -113,13 +113,6 @@ static void unknown_rpt(const ROWAPKT* rpt) {
   }
 }
 
-static RPT_FORMATTER lookup(const RPT_ENTRY* table, uint8_t key) {
-  for (const RPT_ENTRY* e = table; e->fn; ++e) {
-    if (e->code == key) return e->fn;
-  }
-  return nullptr;
-}
-
 void rpt_packet(const ROWAPKT* rpt, char* obuf, const char* obuf_end) {
   pbuf = obuf;
   pbuf_end = obuf_end;
@@ -131,23 +124,17 @@ void rpt_packet(const ROWAPKT* rpt, char* obuf, const char* obuf_end) {
   char heading[256];
   if (print_msg_table_header(rpt->code, heading, 0) > 0) rpt_printf("%s", heading);
 
-  // Two reports share id 0x4A and are told apart by their length; any other
-  // length of 0x4A shows nothing at all.
+  // Any length of 0x4A but its two shows nothing at all.
   const bool shows_nothing = rpt->code == 0x4A && rpt->len != 20 && rpt->len != 9;
   if (!shows_nothing) {
-    RPT_FORMATTER fn;
-    if (rpt->code == 0x8F) {
-      // A 0x8F without data has no subcode: it can only be dumped.
-      fn = rpt->len > 0 ? lookup(rpt_8f_table, rpt->buf[0]) : nullptr;
-    } else if (rpt->code == 0x4A) {
-      fn = lookup(rpt_4a_table, static_cast<uint8_t>(rpt->len));
-    } else {
-      fn = lookup(rpt_table, rpt->code);
-    }
-    if (fn) {
-      fn(rpt);
-    } else {
+    const RPT_KIND* kind = find_rpt_kind(rpt);
+    RPT_RECORD rec;
+    if (!kind) {
       parsed = 1;
+    } else if (kind->unpack(rpt, rec.bytes)) {
+      parsed = 2;
+    } else {
+      kind->text(rec.bytes);
     }
     if (parsed != 0) unknown_rpt(rpt);
   }

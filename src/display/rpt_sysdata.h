@@ -1,18 +1,17 @@
 #pragma once
-// Formatters of the GPS system data the receiver holds: the system data
+// Report kinds of the GPS system data the receiver holds: the system data
 // report in all its data types, and the older almanac page, almanac health
-// page and UTC reports. Each appends its text at the dispatcher's write
-// position, or sets `parsed` to 2 and writes nothing when the unpacker
-// refuses the packet.
+// page and UTC reports. Each kind's text and JSON fields are
+// written from the record its unpacker fills.
 
-#include "protocol/struct.h"
+#include "display/formatter.h"
 
 // 0x40: almanac data page of one satellite.
-void rpt_almanac_data_page(const ROWAPKT* rpt);
+extern const RPT_KIND rpt_almanac_data_page;
 // 0x49: health of the 32 satellites from the almanac.
-void rpt_almanac_health_page(const ROWAPKT* rpt);
+extern const RPT_KIND rpt_almanac_health_page;
 // 0x4F: UTC correction parameters.
-void rpt_UTC_offset(const ROWAPKT* rpt);
+extern const RPT_KIND rpt_UTC_offset;
 // 0x58: system data header, then the record of its data type when it
 // carries one.
-void rpt_GPS_system_data(const ROWAPKT* rpt);
+extern const RPT_KIND rpt_GPS_system_data;

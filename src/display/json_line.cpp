@@ -1,0 +1,397 @@
+#include "display/json_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/cp437.h"
+
+namespace {
+
+// Kept free at the end of the buffer for the closing brackets and
+// "bad_fields", so a line that hits the limit can still be ended.
+constexpr size_t kReserve = kJsonBadSize + 64;
+constexpr double kWeekSeconds = 604800.0;
+constexpr double kHalfWeek = kWeekSeconds / 2;
+// Unix time of the GPS epoch, 6 January 1980 00:00:00 UTC.
+constexpr long long kGpsEpochUnix = 315964800;
+
+void put(JSON_LINE* out, const char* s, size_t n) {
+  if (out->overflow || out->len + n > kJsonLineSize - kReserve) {
+    out->overflow = true;
+    return;
+  }
+  std::memcpy(out->buf + out->len, s, n);
+  out->len += n;
+}
+
+void put_c(JSON_LINE* out, char c) { put(out, &c, 1); }
+
+const char kHex[] = "0123456789abcdef";
+
+// One escaped character of a string; `c` below 0x20 or 0x7F, '"' or '\\'.
+size_t escape(uint8_t c, char* e) {
+  e[0] = '\\';
+  switch (c) {
+    case '"': e[1] = '"'; return 2;
+    case '\\': e[1] = '\\'; return 2;
+    case '\n': e[1] = 'n'; return 2;
+    case '\r': e[1] = 'r'; return 2;
+    case '\t': e[1] = 't'; return 2;
+    case '\b': e[1] = 'b'; return 2;
+    case '\f': e[1] = 'f'; return 2;
+    default:
+      std::memcpy(e + 1, "u00", 3);
+      e[4] = kHex[c >> 4];
+      e[5] = kHex[c & 0xF];
+      return 6;
+  }
+}
+
+bool needs_escape(uint8_t c) { return c < 0x20 || c == 0x7F || c == '"' || c == '\\'; }
+
+// Writes a member name with its quotes. Names are this program's own
+// identifiers; they are escaped all the same, and any byte above 0x7F is
+// left out.
+void put_key(JSON_LINE* out, const char* s) {
+  put_c(out, '"');
+  const char* run = s;
+  for (; *s; ++s) {
+    const uint8_t c = static_cast<uint8_t>(*s);
+    if (!needs_escape(c) && c < 0x80) continue;
+    put(out, run, static_cast<size_t>(s - run));
+    char e[8];
+    if (c < 0x80) put(out, e, escape(c, e));
+    run = s + 1;
+  }
+  put(out, run, static_cast<size_t>(s - run));
+  put_c(out, '"');
+}
+
+// The name a null field gets in "bad_fields": its path below "fields",
+// with the index of each array element ("svs[2].snr").
+void bad_name(const JSON_LINE* out, const char* key, char* name, size_t n) {
+  size_t len = 0;
+  name[0] = '\0';
+  auto add = [&](const char* s) {
+    const int w = snprintf(name + len, n - len, "%s", s);
+    if (w > 0) len = len + static_cast<size_t>(w) < n ? len + static_cast<size_t>(w) : n - 1;
+  };
+  for (int i = 2; i < out->depth; ++i) {
+    const JSON_FRAME& f = out->frames[i];
+    if (f.key) {
+      if (len) add(".");
+      add(f.key);
+    }
+    if (f.array) {
+      // An element that is open has been counted already.
+      char idx[16];
+      snprintf(idx, sizeof idx, "[%d]", i + 1 < out->depth ? f.index - 1 : f.index);
+      add(idx);
+    }
+  }
+  if (key) {
+    if (len) add(".");
+    add(key);
+  }
+}
+
+void note_bad(JSON_LINE* out, const char* key, uint64_t bits, int bytes) {
+  char name[128];
+  bad_name(out, key, name, sizeof name);
+  char hex[17];
+  for (int i = 0; i < 2 * bytes; ++i) hex[i] = "0123456789ABCDEF"[(bits >> (4 * (2 * bytes - 1 - i))) & 0xF];
+  hex[2 * bytes] = '\0';
+  char entry[sizeof name + 32];
+  const int w = snprintf(entry, sizeof entry, "%s\"%s\":\"%s\"", out->bad_len ? "," : "", name, hex);
+  // Names are this program's own identifiers, so they need no escaping;
+  // entries past the room are dropped, the field itself is still null.
+  if (w > 0 && out->bad_len + static_cast<size_t>(w) < kJsonBadSize) {
+    std::memcpy(out->bad + out->bad_len, entry, static_cast<size_t>(w));
+    out->bad_len += static_cast<size_t>(w);
+  }
+}
+
+// Starts a member: the comma before it and its key inside an object.
+void member(JSON_LINE* out, const char* key) {
+  JSON_FRAME& f = out->frames[out->depth - 1];
+  if (f.has_member) put_c(out, ',');
+  f.has_member = true;
+  if (f.array) {
+    ++f.index;
+  } else {
+    put_key(out, key ? key : "");
+    put_c(out, ':');
+  }
+}
+
+void open(JSON_LINE* out, const char* key, bool array) {
+  member(out, key);
+  put_c(out, array ? '[' : '{');
+  if (out->depth == kJsonDepth) {
+    // Deeper nesting than any report has: the line is given up.
+    out->overflow = true;
+    return;
+  }
+  out->frames[out->depth++] = {key, 0, array, false};
+}
+
+uint32_t float_bits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+uint64_t double_bits(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+}  // namespace
+
+void json_begin(JSON_LINE* out) {
+  out->len = 0;
+  out->overflow = false;
+  out->bad_len = 0;
+  out->depth = 1;
+  out->frames[0] = {nullptr, 0, false, false};
+  put_c(out, '{');
+}
+
+size_t json_end(JSON_LINE* out, long long offset) {
+  while (out->depth > 1) json_close(out);
+  if (out->bad_len && !out->overflow) {
+    // The reserve at the end of the buffer holds the whole list.
+    static const char kBad[] = ",\"bad_fields\":{";
+    std::memcpy(out->buf + out->len, kBad, sizeof kBad - 1);
+    out->len += sizeof kBad - 1;
+    std::memcpy(out->buf + out->len, out->bad, out->bad_len);
+    out->len += out->bad_len;
+    out->buf[out->len++] = '}';
+  }
+  if (out->overflow) {
+    const int n = snprintf(out->buf, kJsonLineSize, "{\"offset\":%lld,\"error\":\"too long\"}", offset);
+    out->len = static_cast<size_t>(n);
+    out->overflow = false;
+  } else {
+    out->buf[out->len++] = '}';
+  }
+  out->buf[out->len++] = '\n';
+  return out->len;
+}
+
+void json_close(JSON_LINE* out) {
+  if (out->depth <= 1) return;
+  const bool array = out->frames[--out->depth].array;
+  put_c(out, array ? ']' : '}');
+}
+
+void json_object(JSON_LINE* out, const char* key) { open(out, key, false); }
+
+void json_array(JSON_LINE* out, const char* key) { open(out, key, true); }
+
+void json_int(JSON_LINE* out, const char* key, long long v) {
+  member(out, key);
+  char d[24];
+  const auto r = std::to_chars(d, d + sizeof d, v);
+  put(out, d, static_cast<size_t>(r.ptr - d));
+}
+
+void json_uint(JSON_LINE* out, const char* key, unsigned long long v) {
+  member(out, key);
+  char d[24];
+  const auto r = std::to_chars(d, d + sizeof d, v);
+  put(out, d, static_cast<size_t>(r.ptr - d));
+}
+
+void json_bool(JSON_LINE* out, const char* key, bool v) {
+  member(out, key);
+  if (v) {
+    put(out, "true", 4);
+  } else {
+    put(out, "false", 5);
+  }
+}
+
+void json_null(JSON_LINE* out, const char* key) {
+  member(out, key);
+  put(out, "null", 4);
+}
+
+void json_float(JSON_LINE* out, const char* key, float v) {
+  if (!std::isfinite(v)) {
+    note_bad(out, key, float_bits(v), 4);
+    json_null(out, key);
+    return;
+  }
+  member(out, key);
+  char d[32];
+  const auto r = std::to_chars(d, d + sizeof d, v);
+  put(out, d, static_cast<size_t>(r.ptr - d));
+}
+
+void json_double(JSON_LINE* out, const char* key, double v) { json_derived(out, key, v, double_bits(v), 8); }
+
+void json_derived(JSON_LINE* out, const char* key, double v, uint64_t raw_bits, int raw_bytes) {
+  if (!std::isfinite(v)) {
+    note_bad(out, key, raw_bits, raw_bytes);
+    json_null(out, key);
+    return;
+  }
+  member(out, key);
+  char d[40];
+  const auto r = std::to_chars(d, d + sizeof d, v);
+  put(out, d, static_cast<size_t>(r.ptr - d));
+}
+
+void json_scaled(JSON_LINE* out, const char* raw_key, const char* key, float raw, double factor) {
+  json_float(out, raw_key, raw);
+  json_derived(out, key, raw * factor, float_bits(raw), 4);
+}
+
+void json_scaled(JSON_LINE* out, const char* raw_key, const char* key, double raw, double factor) {
+  json_double(out, raw_key, raw);
+  json_derived(out, key, raw * factor, double_bits(raw), 8);
+}
+
+void json_str(JSON_LINE* out, const char* key, const char* s) {
+  json_cp437(out, key, reinterpret_cast<const uint8_t*>(s), std::strlen(s));
+}
+
+void json_label(JSON_LINE* out, const char* key, const char* s) {
+  size_t n = std::strlen(s);
+  while (n > 0 && s[n - 1] == ' ') --n;
+  json_cp437(out, key, reinterpret_cast<const uint8_t*>(s), n);
+}
+
+void json_cp437(JSON_LINE* out, const char* key, const uint8_t* s, size_t n) {
+  member(out, key);
+  put_c(out, '"');
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = s[i];
+    char e[8];
+    size_t k;
+    if (needs_escape(c)) {
+      k = escape(c, e);
+    } else if (c < 0x80) {
+      e[0] = static_cast<char>(c);
+      k = 1;
+    } else {
+      k = static_cast<size_t>(cp437_to_utf8(c, e));
+    }
+    put(out, e, k);
+  }
+  put_c(out, '"');
+}
+
+// The length of the valid UTF-8 sequence at `s` (shortest form, no
+// surrogates, at most U+10FFFF), or 0.
+static int utf8_sequence(const uint8_t* s) {
+  const uint8_t c = s[0];
+  int n;
+  uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2, cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3, cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4, cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < n; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (s[i] & 0x3F);
+  }
+  if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return n;
+}
+
+void json_utf8(JSON_LINE* out, const char* key, const char* str) {
+  member(out, key);
+  put_c(out, '"');
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(str);
+  while (*s) {
+    char e[8];
+    if (needs_escape(*s)) {
+      put(out, e, escape(*s, e));
+      ++s;
+    } else if (*s < 0x80) {
+      put(out, reinterpret_cast<const char*>(s), 1);
+      ++s;
+    } else if (const int n = utf8_sequence(s)) {
+      put(out, reinterpret_cast<const char*>(s), static_cast<size_t>(n));
+      s += n;
+    } else {
+      put(out, "\xEF\xBF\xBD", 3);
+      ++s;
+    }
+  }
+  put_c(out, '"');
+}
+
+void json_hex(JSON_LINE* out, const char* key, const uint8_t* s, size_t n) {
+  member(out, key);
+  put_c(out, '"');
+  for (size_t i = 0; i < n; ++i) {
+    const char h[3] = {' ', "0123456789ABCDEF"[s[i] >> 4], "0123456789ABCDEF"[s[i] & 0xF]};
+    if (i == 0) {
+      put(out, h + 1, 2);
+    } else {
+      put(out, h, 3);
+    }
+  }
+  put_c(out, '"');
+}
+
+bool gps_to_iso_utc(int week, double tow, double utc_offset, char* out, size_t n) {
+  if (week < 0 || !(tow >= 0.0 && tow < kWeekSeconds) || !(std::fabs(utc_offset) < 3600.0)) return false;
+  const double unix_s = static_cast<double>(kGpsEpochUnix) + week * kWeekSeconds + tow - utc_offset;
+  const long long ms = std::llround(unix_s * 1000.0);
+  const time_t secs = static_cast<time_t>(ms / 1000);
+  tm t;
+  if (!gmtime_r(&secs, &t)) return false;
+  snprintf(out, n, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+           t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
+  return true;
+}
+
+// The week and UTC of a time of week whose "tow_s" is written.
+static void week_and_utc(JSON_LINE* out, double tow, int week, float utc_offset) {
+  const bool in_week = tow >= 0.0 && tow < kWeekSeconds;
+  const GPS_CLOCK* c = out->clock;
+  if (week < 0 && in_week && c && c->known) {
+    // A time a few seconds after the week rolled over belongs to the week
+    // after the time report's, and one a few seconds before to the week
+    // before it.
+    week = c->week;
+    if (tow - c->tow < -kHalfWeek) ++week;
+    if (tow - c->tow > kHalfWeek) --week;
+  }
+  if (std::isnan(utc_offset) && c && c->known) utc_offset = c->utc_offset;
+  if (week >= 0) {
+    json_int(out, "gps_week", week);
+  } else {
+    json_null(out, "gps_week");
+  }
+  char iso[40];
+  if (!std::isnan(utc_offset) && gps_to_iso_utc(week, tow, utc_offset, iso, sizeof iso)) {
+    json_str(out, "utc", iso);
+  } else {
+    json_null(out, "utc");
+  }
+}
+
+void json_time(JSON_LINE* out, float tow, int week, float utc_offset) {
+  json_float(out, "tow_s", tow);
+  week_and_utc(out, tow, week, utc_offset);
+}
+
+void json_time(JSON_LINE* out, double tow, int week, float utc_offset) {
+  json_double(out, "tow_s", tow);
+  week_and_utc(out, tow, week, utc_offset);
+}
