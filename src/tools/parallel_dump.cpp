@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "control/panel_text.h"
+#include "display/json_line.h"
 #include "display/rowa_rpt.h"
+#include "display/rpt_json.h"
 #include "platform/cp437.h"
 #include "protocol/parser.h"
 #include "tools/stream_decoder.h"
@@ -22,6 +24,7 @@ struct EVENT {
   uint8_t code;
   int16_t len;      // packet data length, or raw byte count
   uint32_t offset;  // in the arena
+  long long at;     // JSON: where the packet's DLE or the raw line starts in the input
 };
 
 constexpr size_t kArenaSize = 1 << 16;
@@ -32,6 +35,11 @@ constexpr size_t kOutSize = 1 << 20;
 // and a glyph): a batch closes before its text could overflow.
 constexpr size_t kPacketTextBound = 4 * kOutbufSize;
 constexpr size_t kRawTextBound = 4;
+// JSON holds a raw run as one event a line, and any event's object fits a
+// JSON line.
+constexpr size_t kJsonEventBound = kJsonLineSize;
+// Raw text lines hold at most 76 characters.
+constexpr int kRawLineMax = 128;
 constexpr int kMaxWorkers = 16;
 constexpr int kSlots = kMaxWorkers + 2;
 
@@ -43,6 +51,8 @@ struct BATCH {
   // What the stream was like where the batch begins.
   uint8_t prev_code;  // id of the last packet before it (runs of table headings)
   int16_t nprintchar;
+  GPS_CLOCK clock;    // JSON: the time reports before it
+  const char* file;   // JSON: the stream's file name, or null
   // Input.
   EVENT events[kMaxEvents];
   int nevents;
@@ -64,6 +74,7 @@ std::thread workers[kMaxWorkers];
 int nworkers;
 bool stopping;
 void (*write_out)(const char*, size_t);
+PDUMP_FORMAT format;
 
 // Framing state, on the calling thread.
 ROWAPKT rpt;
@@ -72,6 +83,14 @@ uint8_t last_code;
 BATCH* filling;
 long next_seq, next_write;
 bool global_started, global_line_has_text;
+// JSON framing state: input offset, start of the packet being framed, the
+// time reports so far, the stream's name and the raw line being collected.
+long long in_offset, packet_at;
+GPS_CLOCK stream_clock;
+const char* stream_file;
+uint8_t raw_line[kRawLineMax];
+int raw_line_len;
+long long raw_line_at;
 
 // What a worker writes into while it formats one batch.
 thread_local BATCH* cur;
@@ -116,7 +135,46 @@ void w_text(const char* s, size_t n) {
 
 const TEXT_SINK worker_sink = {w_break, w_put, w_text};
 
+void put_json(const JSON_LINE* line) {
+  if (cur->out_len + line->len > kOutSize) return;
+  std::memcpy(cur->out + cur->out_len, line->buf, line->len);
+  cur->out_len += line->len;
+}
+
+void format_json_batch(BATCH* b) {
+  cur = b;
+  b->out_len = 0;
+  b->leading_break = b->wrote = b->line_has_text = false;
+  static thread_local JSON_LINE line;
+  GPS_CLOCK batch_clock = b->clock;
+  line.clock = &batch_clock;
+  ROWAPKT p;
+  for (int i = 0; i < b->nevents; ++i) {
+    const EVENT& e = b->events[i];
+    json_begin(&line);
+    json_int(&line, "offset", e.at);
+    if (b->file) json_utf8(&line, "file", b->file);
+    if (e.is_packet) {
+      p.code = e.code;
+      p.len = e.len;
+      p.status = PS_COMPLETE;
+      std::memcpy(p.buf, b->arena + e.offset, static_cast<size_t>(e.len));
+      // A time report's own time is completed from itself.
+      gps_clock_update(&batch_clock, &p);
+      rpt_json(&p, &line);
+    } else {
+      json_cp437(&line, "raw", b->arena + e.offset, static_cast<size_t>(e.len));
+    }
+    json_end(&line, e.at);
+    put_json(&line);
+  }
+}
+
 void format_batch(BATCH* b) {
+  if (format == PDUMP_JSON) {
+    format_json_batch(b);
+    return;
+  }
   cur = b;
   b->out_len = 0;
   b->leading_break = b->wrote = b->line_has_text = false;
@@ -256,6 +314,8 @@ BATCH* room_for(size_t bytes, size_t text) {
     filling->seq = next_seq++;
     filling->prev_code = last_code;
     filling->nprintchar = count;
+    filling->clock = stream_clock;
+    filling->file = stream_file;
     filling->nevents = 0;
     filling->arena_len = 0;
     filling->text_bound = 0;
@@ -263,15 +323,18 @@ BATCH* room_for(size_t bytes, size_t text) {
   return filling;
 }
 
+size_t event_bound(size_t text_bound) { return format == PDUMP_JSON ? kJsonEventBound : text_bound; }
+
 void add_packet(const ROWAPKT* p) {
-  BATCH* b = room_for(static_cast<size_t>(p->len), kPacketTextBound);
+  BATCH* b = room_for(static_cast<size_t>(p->len), event_bound(kPacketTextBound));
   EVENT& e = b->events[b->nevents++];
-  e = {true, p->code, p->len, static_cast<uint32_t>(b->arena_len)};
+  e = {true, p->code, p->len, static_cast<uint32_t>(b->arena_len), packet_at};
   std::memcpy(b->arena + b->arena_len, p->buf, static_cast<size_t>(p->len));
   b->arena_len += static_cast<size_t>(p->len);
-  b->text_bound += kPacketTextBound;
+  b->text_bound += event_bound(kPacketTextBound);
   last_code = p->code;
   count = 0;
+  if (format == PDUMP_JSON) gps_clock_update(&stream_clock, p);
 }
 
 void discard(uint8_t) {}
@@ -286,7 +349,7 @@ void add_raw(uint8_t byte) {
   EVENT* last = b->nevents ? &b->events[b->nevents - 1] : nullptr;
   if (!last || last->is_packet || last->len == INT16_MAX) {
     last = &b->events[b->nevents++];
-    *last = {false, 0, 0, static_cast<uint32_t>(b->arena_len)};
+    *last = {false, 0, 0, static_cast<uint32_t>(b->arena_len), 0};
   }
   b->arena[b->arena_len++] = byte;
   ++last->len;
@@ -294,10 +357,60 @@ void add_raw(uint8_t byte) {
   raw_text(byte, &count, &count_only);
 }
 
+// A finished raw line of JSON output becomes an event of its own.
+void end_raw_line() {
+  if (raw_line_len == 0) return;
+  BATCH* b = room_for(static_cast<size_t>(raw_line_len), kJsonEventBound);
+  EVENT& e = b->events[b->nevents++];
+  e = {false, 0, static_cast<int16_t>(raw_line_len), static_cast<uint32_t>(b->arena_len), raw_line_at};
+  std::memcpy(b->arena + b->arena_len, raw_line, static_cast<size_t>(raw_line_len));
+  b->arena_len += static_cast<size_t>(raw_line_len);
+  b->text_bound += kJsonEventBound;
+  raw_line_len = 0;
+}
+
+// raw_text decides where the report window breaks raw lines and puts each
+// byte at most once; JSON keeps the byte as received (raw_text shows a
+// control byte as a letter), so the sink stores the byte being echoed.
+uint8_t raw_byte;
+void line_put(uint8_t) {
+  if (raw_line_len == 0) raw_line_at = in_offset;
+  if (raw_line_len < kRawLineMax) raw_line[raw_line_len++] = raw_byte;
+}
+void line_text(const char*, size_t) {}
+const TEXT_SINK json_line_sink = {end_raw_line, line_put, line_text};
+
+void feed_json(const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i, ++in_offset) {
+    const uint8_t before = rpt.status;
+    rowa_input_proc(&rpt, bytes[i]);
+    if (rpt.status == PS_START_DLE) {
+      // The last DLE before the id is the one that opens the packet.
+      packet_at = in_offset;
+    } else if (before == PS_DATA_DLE && rpt.status == PS_DATA && bytes[i] != DLE) {
+      // DLE and an id inside a packet: a new one began at that DLE.
+      packet_at = in_offset - 1;
+    }
+    if (rpt.status == PS_COMPLETE) {
+      end_raw_line();
+      add_packet(&rpt);
+      rpt.status = PS_OUTSIDE;
+    } else if (rpt.status == PS_OUTSIDE) {
+      raw_byte = bytes[i];
+      raw_text(bytes[i], &count, &json_line_sink);
+    }
+  }
+}
+
 }  // namespace
 
-void pdump_start(int n, void (*out)(const char*, size_t)) {
+void pdump_start(int n, void (*out)(const char*, size_t), PDUMP_FORMAT fmt) {
   write_out = out;
+  format = fmt;
+  in_offset = packet_at = 0;
+  stream_clock = {};
+  stream_file = nullptr;
+  raw_line_len = 0;
   stopping = false;
   filling = nullptr;
   next_seq = next_write = 0;
@@ -313,15 +426,21 @@ void pdump_start(int n, void (*out)(const char*, size_t)) {
   pdump_new_stream();
 }
 
-void pdump_new_stream() {
+void pdump_new_stream(const char* file) {
   // A batch never spans two streams, so the next one starts its raw text
   // with the count cleared.
+  end_raw_line();
   submit();
+  stream_file = file;
   std::memset(&rpt, 0, sizeof rpt);
   count = 0;
 }
 
 void pdump_feed(const uint8_t* bytes, size_t n) {
+  if (format == PDUMP_JSON) {
+    feed_json(bytes, n);
+    return;
+  }
   for (size_t i = 0; i < n; ++i) {
     rowa_input_proc(&rpt, bytes[i]);
     if (rpt.status == PS_COMPLETE) {
@@ -334,6 +453,7 @@ void pdump_feed(const uint8_t* bytes, size_t n) {
 }
 
 void pdump_flush() {
+  end_raw_line();
   submit();
   drain(true);
 }

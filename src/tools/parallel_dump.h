@@ -1,18 +1,25 @@
 #pragma once
 // The offline decoder's pipeline: the calling thread reads and frames the
-// stream and writes the text out in order, while worker threads turn
-// batches of packets and raw bytes into text. The output is byte for byte
-// what the single-threaded stream decoder writes.
+// stream and writes the output in order, while worker threads turn batches
+// of packets and raw bytes into text or JSON lines. The text is byte for
+// byte what the single-threaded stream decoder writes.
 
 #include <cstddef>
 #include <cstdint>
 
-// Starts the workers (0: one a processor) and
-// makes `write_out` the function that receives the text, in order.
-void pdump_start(int workers, void (*write_out)(const char* s, size_t n));
+enum PDUMP_FORMAT {
+  PDUMP_TEXT,  // the report window's text
+  PDUMP_JSON,  // one JSON object a line for each report and raw line
+};
 
-// Starts a new stream (a new file): framing state and raw-line count cleared.
-void pdump_new_stream();
+// Starts the workers (0: one a processor) and makes `write_out` the
+// function that receives the output in `format`, in order.
+void pdump_start(int workers, void (*write_out)(const char* s, size_t n), PDUMP_FORMAT format = PDUMP_TEXT);
+
+// Starts a new stream (a new file): framing state and raw-line count
+// cleared. JSON objects of the stream name `file` (null: none); byte
+// offsets go on counting from the stream before.
+void pdump_new_stream(const char* file = nullptr);
 
 // Frames `n` received bytes of the current stream.
 void pdump_feed(const uint8_t* bytes, size_t n);

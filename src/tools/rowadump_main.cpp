@@ -1,5 +1,5 @@
 // rowadump: decodes raw logs of the received byte stream into the text the
-// report window would show, as UTF-8 on standard output.
+// report window would show, as UTF-8 on standard output, or into JSON lines.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,10 +12,12 @@
 #include "tools/parallel_dump.h"
 
 static const char help_text[] =
-    "Usage: rowadump [FILE...]\n"
+    "Usage: rowadump [--json] [FILE...]\n"
     "Decodes raw ROWATERM logs (the received bytes, unchanged) into the text the\n"
     "report window shows for them. With no FILE, or when FILE is -, reads\n"
     "standard input. Exit status: 0, or 2 when a file could not be read.\n"
+    "\n"
+    "  --json     one JSON object a line for every report and raw text line\n"
     "  --version  show the version\n";
 
 static void write_stdout(const char* s, size_t n) {
@@ -29,9 +31,9 @@ static void write_stdout(const char* s, size_t n) {
 }
 
 // Decodes one stream; returns 0 or the errno of a failed read.
-static int decode_fd(int fd) {
+static int decode_fd(int fd, const char* shown_name) {
   static uint8_t in[1 << 16];
-  pdump_new_stream();
+  pdump_new_stream(shown_name);
   for (;;) {
     const ssize_t n = read(fd, in, sizeof in);
     if (n < 0 && errno == EINTR) continue;
@@ -41,10 +43,11 @@ static int decode_fd(int fd) {
   }
 }
 
-static bool decode_file(const char* name) {
+// `shown_name` is the name JSON objects give the file, or null.
+static bool decode_file(const char* name, const char* shown_name) {
   const bool is_stdin = std::strcmp(name, "-") == 0;
   const int fd = is_stdin ? STDIN_FILENO : open(name, O_RDONLY | O_CLOEXEC);
-  const int err = fd < 0 ? errno : decode_fd(fd);
+  const int err = fd < 0 ? errno : decode_fd(fd, shown_name);
   if (fd >= 0 && !is_stdin) close(fd);
   if (err == 0) return true;
   // What came before the failing file is shown before its message.
@@ -54,24 +57,40 @@ static bool decode_file(const char* name) {
 }
 
 int main(int argc, char** argv) {
+  PDUMP_FORMAT format = PDUMP_TEXT;
+  // File names are gathered at the front of argv, behind the options read.
+  const char* stdin_only[] = {"-"};
+  const char** files = const_cast<const char**>(argv + 1);
+  int nfiles = 0;
+  bool options_done = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    const char* a = argv[i];
+    if (options_done || a[0] != '-' || std::strcmp(a, "-") == 0) {
+      files[nfiles++] = a;
+    } else if (std::strcmp(a, "--") == 0) {
+      options_done = true;
+    } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       fputs(help_text, stdout);
       return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
+    } else if (std::strcmp(a, "--version") == 0) {
       printf("rowadump %s\n", kVersion);
       return 0;
+    } else if (std::strcmp(a, "--json") == 0) {
+      format = PDUMP_JSON;
+    } else {
+      fprintf(stderr, "rowadump: unknown option '%s'\nTry 'rowadump --help'.\n", a);
+      return 2;
     }
   }
-  pdump_start(0, write_stdout);
+  if (nfiles == 0) {
+    files = stdin_only;
+    nfiles = 1;
+  }
+  pdump_start(0, write_stdout, format);
   int status = 0;
-  if (argc < 2) {
-    if (!decode_file("-")) status = 2;
-  } else {
-    for (int i = 1; i < argc; ++i) {
-      if (!decode_file(argv[i])) status = 2;
-    }
+  // Objects name their file only when there are several.
+  for (int i = 0; i < nfiles; ++i) {
+    if (!decode_file(files[i], nfiles > 1 ? files[i] : nullptr)) status = 2;
   }
   pdump_finish();
   return status;

@@ -1,0 +1,47 @@
+#include "display/rpt_json.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "display/formatters.h"
+#include "protocol/parser.h"
+
+static void json_code(JSON_LINE* out, const char* key, uint8_t code) {
+  char hex[8];
+  snprintf(hex, sizeof hex, "0x%02X", code);
+  json_str(out, key, hex);
+}
+
+void rpt_json(const ROWAPKT* rpt, JSON_LINE* out) {
+  json_code(out, "id", rpt->code);
+  if (rpt->code == 0x8F && rpt->len > 0) json_code(out, "sub", rpt->buf[0]);
+  const RPT_KIND* kind = find_rpt_kind(rpt);
+  RPT_RECORD rec;
+  const char* error = nullptr;
+  if (!kind) {
+    // A 0x4A of neither of its lengths shows nothing in the window; here it
+    // is what it is, a report of a bad length.
+    error = rpt->code == 0x4A ? "bad length" : "not supported";
+  } else if (kind->unpack(rpt, rec.bytes)) {
+    error = "bad length";
+  }
+  if (error) {
+    json_str(out, "error", error);
+    json_int(out, "len", rpt->len);
+    json_hex(out, "hex", rpt->buf, static_cast<size_t>(rpt->len));
+    return;
+  }
+  json_str(out, "name", kind->name);
+  json_object(out, "fields");
+  kind->json(rec.bytes, out);
+  json_close(out);
+}
+
+void gps_clock_update(GPS_CLOCK* clock, const ROWAPKT* rpt) {
+  float time_of_week, UTC_offset;
+  int16_t week_num;
+  if (rpt->code != 0x41 || rpt_0x41(rpt, &time_of_week, &UTC_offset, &week_num) != 0) return;
+  // A receiver without time yet sends -1 and no meaningful offset.
+  if (!(time_of_week >= 0.0f && time_of_week < 604800.0f) || week_num < 0 || !std::isfinite(UTC_offset)) return;
+  *clock = {true, week_num, time_of_week, UTC_offset};
+}
