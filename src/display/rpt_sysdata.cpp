@@ -256,6 +256,8 @@ struct GPS_SYSTEM_DATA {
 };
 
 int unpack(const ROWAPKT* rpt, GPS_SYSTEM_DATA* r) {
+  // Only a data report carries a length.
+  r->data_length = 0;
   return rpt_0x58(rpt, &r->op_code, &r->data_type, &r->sv_prn, &r->data_length, r->data_packet,
                   sizeof r->data_packet);
 }
@@ -294,7 +296,11 @@ void json(const GPS_SYSTEM_DATA& r, JSON_LINE* out) {
   json_uint(out, "data_type", r.data_type);
   json_label(out, "data_type_text", sysdata_name(r.data_type));
   json_uint(out, "sv_prn", r.sv_prn);
-  json_uint(out, "data_length", r.data_length);
+  if (r.op_code == kOpData) {
+    json_uint(out, "data_length", r.data_length);
+  } else {
+    json_null(out, "data_length");
+  }
   const SYSDATA_TYPE* t = sysdata_type(r);
   if (!t || (t->needs_prn && !valid_prn(r.sv_prn))) return;
   json_object(out, t->key);

@@ -52,6 +52,8 @@ class REPORT {
     return *this;
   }
   int len() const { return p_.len; }
+  // The packet as the framing hands it over, complete.
+  const ROWAPKT& packet() const { return p_; }
 
   // The bytes on the line: DLE, id, stuffed data, DLE, ETX.
   std::vector<uint8_t> wire() const {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -125,6 +127,71 @@ TEST(ParallelDump, EmptyAndNoTextStreams) {
     pdump_finish();
     EXPECT_EQ(collected, c.out) << c.name;
   }
+}
+
+std::string json_dump(const std::vector<std::vector<uint8_t>>& streams, const char* const* names, int workers) {
+  collected.clear();
+  pdump_start(workers, collect, PDUMP_JSON);
+  for (size_t i = 0; i < streams.size(); ++i) {
+    pdump_new_stream(names ? names[i] : nullptr);
+    pdump_feed(streams[i].data(), streams[i].size());
+  }
+  pdump_finish();
+  return collected;
+}
+
+TEST(ParallelDump, JsonLinesPointIntoTheInputWhateverTheWorkers) {
+  const std::vector<uint8_t> a = rich_stream(3), b = rich_stream(4);
+  const char* const names[] = {"a.row", "b.row"};
+  const std::string one = json_dump({a, b}, names, 1);
+  for (int workers : {3, 8}) EXPECT_EQ(json_dump({a, b}, names, workers), one) << workers << " workers";
+
+  // Offsets count across both files, each object names its own.
+  auto byte_at = [&](long long at) { return at < static_cast<long long>(a.size()) ? a[at] : b[at - a.size()]; };
+  long long last = -1;
+  int reports = 0, raws = 0;
+  size_t pos = 0;
+  while (pos < one.size()) {
+    const size_t end = one.find('\n', pos);
+    ASSERT_NE(end, std::string::npos);
+    const nlohmann::json j = nlohmann::json::parse(one.substr(pos, end - pos));
+    pos = end + 1;
+    const long long at = j["offset"];
+    ASSERT_GT(at, last) << j.dump();
+    last = at;
+    EXPECT_EQ(j["file"], at < static_cast<long long>(a.size()) ? "a.row" : "b.row");
+    if (j.contains("raw")) {
+      ++raws;
+      EXPECT_NE(byte_at(at), '\r');
+      EXPECT_NE(byte_at(at), '\n');
+    } else {
+      ++reports;
+      EXPECT_EQ(byte_at(at), DLE) << j.dump();
+      EXPECT_TRUE(j.contains("fields") || j.contains("error")) << j.dump();
+    }
+  }
+  EXPECT_GT(reports, 10000);
+  EXPECT_GT(raws, 1000);
+}
+
+TEST(ParallelDump, JsonOfAShortStream) {
+  // Raw text, a report, a packet cut by a new one (which starts at its DLE),
+  // and raw text broken where the window breaks it.
+  std::vector<uint8_t> in = {'a', 0x01, '\r', '\n'};
+  const std::vector<uint8_t> t = framed(0x4E, {'Y'});
+  in.insert(in.end(), t.begin(), t.end());
+  in.insert(in.end(), {0x10, 0x44, 0x01, 0x10, 0x45});
+  in.insert(in.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0x10, 0x03});
+  in.insert(in.end(), {'x', '$', 'G'});
+  EXPECT_EQ(json_dump({in}, nullptr, 2),
+            "{\"offset\":0,\"raw\":\"a\\u0001\"}\n"
+            "{\"offset\":4,\"id\":\"0x4E\",\"name\":\"time_set_response\",\"fields\":{\"response\":89,"
+            "\"response_text\":\"Time set accepted\"}}\n"
+            "{\"offset\":12,\"id\":\"0x45\",\"name\":\"software_version\",\"fields\":{\"major_nav_version\":1,"
+            "\"minor_nav_version\":2,\"nav_day\":3,\"nav_month\":4,\"nav_year\":2005,\"major_dsp_version\":6,"
+            "\"minor_dsp_version\":7,\"dsp_day\":8,\"dsp_month\":9,\"dsp_year\":2010}}\n"
+            "{\"offset\":26,\"raw\":\"x\"}\n"
+            "{\"offset\":27,\"raw\":\"$G\"}\n");
 }
 
 }  // namespace

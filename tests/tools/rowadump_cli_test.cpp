@@ -67,6 +67,32 @@ TEST(RowadumpCli, AnUnreadableFileIsReportedAndTheOthersDecoded) {
   EXPECT_NE(r.out.find("Is a directory"), std::string::npos) << r.out;
 }
 
+TEST(RowadumpCli, JsonLinesWithOffsetsAcrossFiles) {
+  const std::string a = write_file("j1.row", "ab\r\n" + kPacket);
+  const std::string b = write_file("j2.row", kPacket);
+  RUN r = run("--json " + a);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "{\"offset\":0,\"raw\":\"ab\"}\n"
+            "{\"offset\":4,\"id\":\"0x44\",\"error\":\"not supported\",\"len\":2,\"hex\":\"01 10\"}\n");
+
+  // With several files, offsets go on counting and each object names its file.
+  r = run("--json " + a + " " + b);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "{\"offset\":0,\"file\":\"" + a + "\",\"raw\":\"ab\"}\n"
+            "{\"offset\":4,\"file\":\"" + a + "\",\"id\":\"0x44\",\"error\":\"not supported\",\"len\":2,"
+            "\"hex\":\"01 10\"}\n"
+            "{\"offset\":11,\"file\":\"" + b + "\",\"id\":\"0x44\",\"error\":\"not supported\",\"len\":2,"
+            "\"hex\":\"01 10\"}\n");
+}
+
+TEST(RowadumpCli, UnknownOptionsAreRefused) {
+  const RUN r = run("--jsn 2>&1");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "rowadump: unknown option '--jsn'\nTry 'rowadump --help'.\n");
+}
+
 TEST(RowadumpCli, Help) {
   const RUN r = run("--help");
   EXPECT_EQ(r.status, 0);

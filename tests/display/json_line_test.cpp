@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "display/json_line.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::string line_text(JSON_LINE* line, long long offset = 0) {
+  json_end(line, offset);
+  return std::string(line->buf, line->len);
+}
+
+TEST(JsonLine, EveryByteOfReceivedTextGivesValidJson) {
+  static JSON_LINE line;
+  uint8_t all[256];
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+  json_begin(&line);
+  json_cp437(&line, "raw", all, sizeof all);
+  const std::string text = line_text(&line);
+  ASSERT_EQ(text.back(), '\n');
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << "one object, one line";
+  const std::string raw = json::parse(text)["raw"];
+  // Control bytes are escapes of themselves; the rest are their glyphs.
+  for (int i = 0; i < 0x20; ++i) EXPECT_EQ(static_cast<uint8_t>(raw[i]), i);
+  EXPECT_EQ(raw.substr(0x20, 3), " !\"");
+  EXPECT_NE(raw.find("\\"), std::string::npos);
+  EXPECT_NE(raw.find("\u00B0"), std::string::npos) << "0xF8, the degree sign";
+}
+
+TEST(JsonLine, FileNamesKeepValidUtf8AndReplaceTheRest) {
+  static JSON_LINE line;
+  struct {
+    const char* name;
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"ascii", "log/T123-045.ROW", "log/T123-045.ROW"},
+      {"utf-8", "Z\xC3\xBCrich.row", "Z\u00FCrich.row"},
+      {"latin-1 byte", "Z\xFCrich.row", "Z\uFFFDrich.row"},
+      {"cut sequence", "a\xE2\x82", "a\uFFFD\uFFFD"},
+      {"overlong slash", "\xC0\xAF", "\uFFFD\uFFFD"},
+      {"surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"quote and tab", "a\"b\tc", "a\"b\tc"},
+  };
+  for (const auto& c : cases) {
+    json_begin(&line);
+    json_utf8(&line, "file", c.in);
+    EXPECT_EQ(json::parse(line_text(&line))["file"], c.out) << c.name;
+  }
+}
+
+TEST(JsonLine, ArraysObjectsAndNumbers) {
+  static JSON_LINE line;
+  json_begin(&line);
+  json_int(&line, "offset", -5);
+  json_uint(&line, "big", 18446744073709551615ull);
+  json_array(&line, "list");
+  json_float(&line, nullptr, 0.1f);
+  json_double(&line, nullptr, 1e300);
+  json_object(&line, nullptr);
+  json_bool(&line, "ok", true);
+  json_close(&line);
+  json_close(&line);
+  json_str(&line, "text", "a\\b");
+  EXPECT_EQ(line_text(&line),
+            "{\"offset\":-5,\"big\":18446744073709551615,\"list\":[0.1,1e+300,{\"ok\":true}],\"text\":\"a\\\\b\"}\n");
+}
+
+TEST(JsonLine, AnObjectThatDoesNotFitBecomesAnErrorObject) {
+  static JSON_LINE line;
+  static uint8_t big[kJsonLineSize];
+  for (uint8_t& b : big) b = 0x01;  // six bytes each once escaped
+  json_begin(&line);
+  json_cp437(&line, "raw", big, sizeof big);
+  json_array(&line, "left open");
+  EXPECT_EQ(line_text(&line, 1234), "{\"offset\":1234,\"error\":\"too long\"}\n");
+}
+
+TEST(JsonLine, UtcOfGpsTimes) {
+  struct {
+    int week;
+    double tow, offset;
+    const char* utc;  // nullptr: not a valid time
+  } cases[] = {
+      {0, 0.0, 0.0, "1980-01-06T00:00:00.000Z"},
+      {2000, 90061.5, 18.0, "2018-05-07T01:00:43.500Z"},
+      // Rounded to the millisecond, carrying into the seconds.
+      {2000, 17.9994, 18.0, "2018-05-05T23:59:59.999Z"},
+      {2000, 17.9996, 18.0, "2018-05-06T00:00:00.000Z"},
+      {-1, 0.0, 0.0, nullptr},
+      {2000, 604800.0, 0.0, nullptr},
+      {2000, -0.5, 0.0, nullptr},
+      {2000, 0.0, 1e9, nullptr},
+  };
+  for (const auto& c : cases) {
+    char iso[40] = "";
+    const bool ok = gps_to_iso_utc(c.week, c.tow, c.offset, iso, sizeof iso);
+    EXPECT_EQ(ok, c.utc != nullptr) << c.week << " " << c.tow;
+    if (c.utc) EXPECT_STREQ(iso, c.utc);
+  }
+}
+
+}  // namespace
