@@ -144,6 +144,16 @@ uint32_t float_bits(float v) {
   return b;
 }
 
+// The shortest text that reads back as `v`, without an exponent for the
+// magnitudes of everyday values (100000 rather than 1e+05).
+template <class T>
+size_t number_text(T v, char* d, size_t n) {
+  const T mag = v < 0 ? -v : v;
+  const bool plain = mag == 0 || (mag >= static_cast<T>(1e-6) && mag < static_cast<T>(1e15));
+  const auto r = plain ? std::to_chars(d, d + n, v, std::chars_format::fixed) : std::to_chars(d, d + n, v);
+  return static_cast<size_t>(r.ptr - d);
+}
+
 uint64_t double_bits(double v) {
   uint64_t b;
   std::memcpy(&b, &v, sizeof b);
@@ -228,9 +238,8 @@ void json_float(JSON_LINE* out, const char* key, float v) {
     return;
   }
   member(out, key);
-  char d[32];
-  const auto r = std::to_chars(d, d + sizeof d, v);
-  put(out, d, static_cast<size_t>(r.ptr - d));
+  char d[48];
+  put(out, d, number_text(v, d, sizeof d));
 }
 
 void json_double(JSON_LINE* out, const char* key, double v) { json_derived(out, key, v, double_bits(v), 8); }
@@ -242,9 +251,8 @@ void json_derived(JSON_LINE* out, const char* key, double v, uint64_t raw_bits, 
     return;
   }
   member(out, key);
-  char d[40];
-  const auto r = std::to_chars(d, d + sizeof d, v);
-  put(out, d, static_cast<size_t>(r.ptr - d));
+  char d[48];
+  put(out, d, number_text(v, d, sizeof d));
 }
 
 void json_scaled(JSON_LINE* out, const char* raw_key, const char* key, float raw, double factor) {
