@@ -235,8 +235,9 @@ TEST_F(Session, WhileTheDeviceIsGoneCommandsSayTheyWereNotSent) {
       << "the line that would wait for the reply says why none will come";
   EXPECT_EQ(rows(s.screens[1], 1, 4), Screen({"ROWA command string (ID, then 0-19 data bytes in Hex):", "21",
                                               "-- not sent: loop0 is not connected --", ""}));
-  EXPECT_EQ(rows(s.screens[2], 1, 4), Screen({"Transfer GPSALM.DAT from rcvr to PC? (Y/N) YES", "Almanac data file opened",
-                                              "Hit <CR> to abort binary acquisition process", ""}));
+  EXPECT_EQ(rows(s.screens[2], 1, 5), Screen({"Transfer GPSALM.DAT from rcvr to PC? (Y/N) YES", "Almanac data file opened",
+                                              "Hit <CR> to abort binary acquisition process", "No GPSALM.DAT written.",
+                                              "Storage aborted"}));
   EXPECT_NE(std::find(s.screens[2].begin(), s.screens[2].end(), "Storage aborted"), s.screens[2].end());
   // A report that still arrives is no reply: nothing was asked.
   EXPECT_EQ(rows(s.screens[3], 1, 5), rows(s.screens[2], 1, 5));
