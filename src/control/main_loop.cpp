@@ -33,10 +33,18 @@ PACKET_COUNTS packet_counts;
 // of the wait loop.
 static ROWAPKT rpt;
 
-// The screen is pushed to the terminal when the loop is about to block and
-// otherwise at most this often while bytes keep streaming in.
+// The screen is pushed to the terminal at most this often, while bytes keep
+// streaming in and when the loop is about to block alike: every present costs
+// a redraw by the terminal, and a line that delivers a chunk every few
+// milliseconds would otherwise redraw it for every chunk.
 constexpr uint32_t kPresentIntervalMs = 20;
+// Between two looks at the keyboard the wait loop handles at most this many
+// received bytes and works at most this long, so a key is acted on at once
+// however fast the line streams; it looks once per chunk, not per byte.
+constexpr int kChunkBytes = 4096;
+constexpr uint32_t kChunkMs = 10;
 static uint32_t last_present_ms;
+static uint32_t presented_version;
 static bool device_loss_shown;
 
 static void reset_global_state() {
@@ -56,6 +64,8 @@ static void reset_global_state() {
   device_loss_shown = false;
   packet_counts = PACKET_COUNTS{};
   status_line_reset();
+  // The first screen is due at once.
+  last_present_ms = clock_ms() - kPresentIntervalMs;
   curr_win = 0;
   auto_y = 0;
   std::memset(w_info, 0, sizeof w_info);
@@ -66,6 +76,19 @@ static void present_now() {
   status_line_update();
   if (const FRONTEND* fe = frontend()) fe->present();
   last_present_ms = clock_ms();
+  presented_version = scr_version();
+}
+
+// Milliseconds until the screen is due to be presented; -1 when it shows
+// everything already.
+static int present_wait_ms() {
+  if (scr_version() == presented_version) return -1;
+  const uint32_t since = clock_ms() - last_present_ms;
+  return since >= kPresentIntervalMs ? 0 : static_cast<int>(kPresentIntervalMs - since);
+}
+
+static void present_if_due() {
+  if (present_wait_ms() == 0) present_now();
 }
 
 // A device that went away (adapter pulled, pseudo-terminal closed) is
@@ -85,56 +108,73 @@ static void report_device_loss() {
   switch_window(win);
 }
 
-// The soonest of the due times of the repeat timer and the status line;
-// -1 when neither has one.
+// The earlier of two due times in milliseconds, -1 standing for none.
+static int earliest(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return a < b ? a : b;
+}
+
+// How long the wait loop may block when no key and no byte comes: until the
+// earliest due time of everything that runs on a clock; -1 when nothing does.
 static int wait_timeout_ms() {
-  const int repeat = timekeeper_wait_ms();
-  const int status = status_line_wait_ms();
-  if (repeat < 0) return status;
-  return status < 0 || repeat < status ? repeat : status;
+  int ms = earliest(present_wait_ms(), status_line_wait_ms());
+  // On hold neither the line nor the repeat timer is served.
+  if (!serial_port_hold) ms = earliest(ms, timekeeper_wait_ms());
+  return ms;
+}
+
+// ABOUT TO BLOCK: everything received has been handled and no key waits.
+// Whatever is brought up to date "when the program is idle" is done here,
+// once per burst of received bytes, right before the wait.
+static void about_to_block() {
+  report_device_loss();
+  status_line_update();
+  present_if_due();
+}
+
+// Handles one chunk of received bytes: each is logged, fed to the framing
+// and shown as a report or as raw text. Returns true when it stopped because
+// the ring was empty, false when the chunk's size or time ran out first.
+static bool serve_line(int curr_window) {
+  const uint32_t start_ms = clock_ms();
+  for (int handled = 1; handled <= kChunkBytes; ++handled) {
+    const int newbyte = getb();
+    if (newbyte < 0) return true;
+    rowa_input_proc(&rpt, newbyte);
+    if (rpt.status == PS_COMPLETE) {
+      display_rowa_rpt(&rpt);
+      switch_window(curr_window);
+      // A report's display is the costly step, so the time is looked at
+      // after each one (and after every 256 bytes of anything else).
+      if (clock_ms() - start_ms >= kChunkMs) return false;
+    } else if (rpt.status == PS_OUTSIDE) {
+      rawprint(newbyte);
+    }
+    if (handled % 256 == 0 && clock_ms() - start_ms >= kChunkMs) return false;
+  }
+  return false;
 }
 
 int read_rpts_wait_for_kbhit() {
   const int curr_window = which_window();
   const FRONTEND* fe = frontend();
-  // Set once the wake-up of the serial reader has been drained after an
-  // empty read; the next empty read then blocks, and a byte that arrived in
-  // between has already re-armed the wake-up.
-  bool wake_drained = false;
 
   while (!fe->kbhit()) {
     if (const int sig = interrupt_pending()) ctrlchandler(sig);
-
-    int newbyte = -1;
     if (!serial_port_hold) {
-      newbyte = getb();
-      rowa_input_proc(&rpt, newbyte);
-      if (rpt.status == PS_COMPLETE) {
-        display_rowa_rpt(&rpt);
-        switch_window(curr_window);
-      } else if (rpt.status == PS_OUTSIDE && newbyte >= 0) {
-        rawprint(newbyte);
-      }
+      const bool emptied = serve_line(curr_window);
       timekeeper();
-    }
-
-    if (newbyte >= 0) {
-      wake_drained = false;
-      if (clock_ms() - last_present_ms >= kPresentIntervalMs) present_now();
-    } else if (!serial_port_hold && !wake_drained) {
+      present_if_due();
+      if (!emptied) continue;
+      // The wake-up is drained before the ring is looked at a last time: a
+      // byte that arrived in between has re-armed it, so the wait below
+      // returns at once for it.
       serial_clear_wake();
-      wake_drained = true;
-    } else {
-      report_device_loss();
-      present_now();
-      // On hold neither the line nor the repeat timer is served.
-      if (serial_port_hold) {
-        fe->wait(-1, -1);
-      } else {
-        fe->wait(serial_wake_fd(), wait_timeout_ms());
-      }
-      wake_drained = false;
+      if (serial_bytes_waiting()) continue;
     }
+    about_to_block();
+    fe->wait(serial_port_hold ? -1 : serial_wake_fd(), wait_timeout_ms());
   }
   repeat_report_code = 0;
   const int key = fe->getkey();

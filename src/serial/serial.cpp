@@ -3,6 +3,7 @@
 
 #include "serial/serial.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -11,19 +12,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/frontend.h"
 
 // Single producer (the device's reader), single consumer (the main flow):
-// each side writes only its own index, and publishes it with release after
+// each side writes only its own count, and publishes it with release after
 // touching the slot, so the other side's acquire load sees the slot's byte.
+// The counts run freely; the slot of a count is its low bits.
 struct SIOBUF {
-  std::atomic<uint16_t> firstptr;  // oldest byte not yet taken
-  std::atomic<uint16_t> lastptr;   // slot for the next received byte
+  std::atomic<uint32_t> firstptr;  // bytes taken so far
+  std::atomic<uint32_t> lastptr;   // bytes stored so far
   uint8_t msgbuf[kSiobufSize];
 };
 
-constexpr uint16_t kEndMsgbuf = kSiobufSize - 1;
+static_assert((kSiobufSize & (kSiobufSize - 1)) == 0, "the ring's size is a power of two");
+constexpr uint32_t kSlotMask = kSiobufSize - 1;
+// A reader waiting for room is woken once this much is free (or the ring is
+// empty), so it refills the ring in large reads and not byte by byte.
+constexpr int kRoomWakeSize = kSiobufSize / 4;
 
 static SIOBUF siobuf;
 static const SERIAL_DEVICE* selected_device = nullptr;
@@ -32,12 +39,12 @@ static char device_override[kDevicePathSize];
 static const char* device_label = nullptr;
 static std::atomic<uint32_t> rx_count{0};
 static std::atomic<int> wake_fd{-1};
+static std::atomic<int> room_fd{-1};
+static std::atomic<bool> reader_waits_for_room{false};
 static std::atomic<int> device_lost{0};
 
-static uint16_t next_slot(uint16_t i) { return i == kEndMsgbuf ? 0 : static_cast<uint16_t>(i + 1); }
-
-static void wake_main_flow() {
-  const int fd = wake_fd.load(std::memory_order_acquire);
+static void signal_fd(const std::atomic<int>& target) {
+  const int fd = target.load(std::memory_order_acquire);
   if (fd < 0) return;
   const uint64_t one = 1;
   // A full counter still leaves the descriptor readable, so a failed write
@@ -45,29 +52,78 @@ static void wake_main_flow() {
   [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
 }
 
-void serial_receive(const uint8_t* bytes, int n) {
-  rx_count.fetch_add(static_cast<uint32_t>(n), std::memory_order_relaxed);
-  uint16_t last = siobuf.lastptr.load(std::memory_order_relaxed);
-  const uint16_t first = siobuf.firstptr.load(std::memory_order_acquire);
-  int stored = 0;
-  // Once full the ring stays full until the consumer frees a slot, so the
-  // rest of this chunk is dropped without looking at firstptr again.
-  for (; stored < n && next_slot(last) != first; ++stored) {
-    siobuf.msgbuf[last] = bytes[stored];
-    last = next_slot(last);
-  }
-  if (stored == 0) return;
-  siobuf.lastptr.store(last, std::memory_order_release);
+static void drain_fd(int fd) {
+  if (fd < 0) return;
+  uint64_t count;
+  [[maybe_unused]] const ssize_t n = read(fd, &count, sizeof count);
+}
+
+static void wake_main_flow() { signal_fd(wake_fd); }
+
+int serial_receive_room() {
+  const uint32_t last = siobuf.lastptr.load(std::memory_order_relaxed);
+  return kSiobufSize - static_cast<int>(last - siobuf.firstptr.load(std::memory_order_acquire));
+}
+
+int serial_receive(const uint8_t* bytes, int n) {
+  const uint32_t last = siobuf.lastptr.load(std::memory_order_relaxed);
+  const int room = serial_receive_room();
+  const int stored = n < room ? n : room;
+  if (stored <= 0) return 0;
+  rx_count.fetch_add(static_cast<uint32_t>(stored), std::memory_order_relaxed);
+  const uint32_t slot = last & kSlotMask;
+  const int first_part = stored < kSiobufSize - static_cast<int>(slot) ? stored : kSiobufSize - static_cast<int>(slot);
+  std::memcpy(siobuf.msgbuf + slot, bytes, static_cast<size_t>(first_part));
+  std::memcpy(siobuf.msgbuf, bytes + first_part, static_cast<size_t>(stored - first_part));
+  siobuf.lastptr.store(last + static_cast<uint32_t>(stored), std::memory_order_release);
   wake_main_flow();
+  return stored;
+}
+
+// The reader announces that it waits before it looks at the room a last
+// time, and get_char looks at the announcement after it made room; the
+// fences order the two, so either the reader sees the room or get_char sees
+// the announcement when it empties the ring.
+int serial_wait_for_room(int stop_fd) {
+  for (;;) {
+    reader_waits_for_room.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (serial_receive_room() > 0) {
+      reader_waits_for_room.store(false, std::memory_order_relaxed);
+      return 1;
+    }
+    pollfd fds[2] = {{room_fd.load(std::memory_order_acquire), POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) return 0;
+    if (fds[1].revents) {
+      reader_waits_for_room.store(false, std::memory_order_relaxed);
+      return 0;
+    }
+    if (fds[0].revents) drain_fd(fds[0].fd);
+  }
+}
+
+static void wake_waiting_reader() {
+  if (reader_waits_for_room.exchange(false, std::memory_order_relaxed)) signal_fd(room_fd);
 }
 
 int get_char(int port) {
   if (port > 2) return -1;
-  const uint16_t first = siobuf.firstptr.load(std::memory_order_relaxed);
-  if (siobuf.lastptr.load(std::memory_order_acquire) == first) return -1;
-  const int b = siobuf.msgbuf[first];
-  siobuf.firstptr.store(next_slot(first), std::memory_order_release);
+  const uint32_t first = siobuf.firstptr.load(std::memory_order_relaxed);
+  if (siobuf.lastptr.load(std::memory_order_acquire) == first) {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    wake_waiting_reader();
+    return -1;
+  }
+  const int b = siobuf.msgbuf[first & kSlotMask];
+  siobuf.firstptr.store(first + 1, std::memory_order_release);
+  if (reader_waits_for_room.load(std::memory_order_relaxed) && serial_receive_room() >= kRoomWakeSize) {
+    wake_waiting_reader();
+  }
   return b;
+}
+
+int serial_bytes_waiting() {
+  return siobuf.lastptr.load(std::memory_order_acquire) != siobuf.firstptr.load(std::memory_order_relaxed);
 }
 
 int put_char(int port, uint8_t x) {
@@ -85,21 +141,19 @@ int serial_connected() { return open_device && !serial_device_lost(); }
 
 int serial_wake_fd() { return wake_fd.load(std::memory_order_acquire); }
 
-void serial_clear_wake() {
-  const int fd = wake_fd.load(std::memory_order_acquire);
-  if (fd < 0) return;
-  uint64_t count;
-  [[maybe_unused]] const ssize_t n = read(fd, &count, sizeof count);
-}
+void serial_clear_wake() { drain_fd(wake_fd.load(std::memory_order_acquire)); }
 
 void closeserial() {
   if (open_device) {
     open_device->close();
     open_device = nullptr;
   }
-  // The reader has ended, so nothing can write to the descriptor any more.
-  const int fd = wake_fd.exchange(-1, std::memory_order_acq_rel);
-  if (fd >= 0) close(fd);
+  // The reader has ended, so nothing uses the descriptors any more.
+  for (std::atomic<int>* slot : {&wake_fd, &room_fd}) {
+    const int fd = slot->exchange(-1, std::memory_order_acq_rel);
+    if (fd >= 0) close(fd);
+  }
+  reader_waits_for_room.store(false, std::memory_order_relaxed);
   device_lost.store(0, std::memory_order_release);
 }
 
@@ -178,13 +232,15 @@ void initsio(PORT_DEF* pdef) {
 
   siobuf.firstptr.store(0, std::memory_order_release);
   siobuf.lastptr.store(0, std::memory_order_release);
-  const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   char err[kDeviceErrorSize];
-  if (fd < 0) {
-    snprintf(err, sizeof err, "cannot create the receive wake-up: %s", std::strerror(errno));
-    setup_failure("Serial Port setup error: RS232 not found.\n", err);
+  for (std::atomic<int>* slot : {&wake_fd, &room_fd}) {
+    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) {
+      snprintf(err, sizeof err, "cannot create the receive wake-up: %s", std::strerror(errno));
+      setup_failure("Serial Port setup error: RS232 not found.\n", err);
+    }
+    slot->store(fd, std::memory_order_release);
   }
-  wake_fd.store(fd, std::memory_order_release);
 
   const SERIAL_DEVICE* dev = selected_device ? selected_device : tty_device();
   const char* path = serial_device_path(pdef->port);

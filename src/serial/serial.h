@@ -1,7 +1,9 @@
 #pragma once
 // The serial line to the receiver: one port open at a time, every received
 // byte collected in a ring buffer by a background reader, bytes sent one at
-// a time with a bounded wait.
+// a time with a bounded wait. No received byte is dropped: while the ring is
+// full the reader takes nothing from the device, so the bytes wait in the
+// kernel (and a pseudo-terminal's writer waits).
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +17,9 @@ struct PORT_DEF {
   int16_t parity_code;  // 0 none, 8 odd, 24 even
 };
 
-constexpr int kSiobufSize = 1024;          // ring storage; one slot stays free
+// Ring storage, every byte usable: at 38400 baud, the fastest speed the
+// dialogs set, the main flow may fall 17 seconds behind. A power of two.
+constexpr int kSiobufSize = 65536;
 constexpr int kDevicePathSize = 256;       // longest device path plus its NUL
 constexpr int kPutCharTimeoutMs = 100;     // how long put_char waits for the device
 constexpr int kDeviceErrorSize = 512;      // a device's one-line reason for a failed open
@@ -29,6 +33,9 @@ void initsio(PORT_DEF* pdef);
 // Takes the oldest received byte (0..255) from the ring buffer; -1 when it
 // is empty or `port` is greater than 2. Never waits.
 int get_char(int port);
+
+// Nonzero while received bytes wait in the ring buffer.
+int serial_bytes_waiting();
 
 // Sends `x` on the open port; 0 when the device took it, -1 when `port` is
 // not 1 or 2, nothing is open, the device was lost or it did not take the
@@ -101,9 +108,17 @@ void serial_use_device(const SERIAL_DEVICE* dev);
 // The terminal device: a serial port, a USB adapter or a pseudo-terminal.
 const SERIAL_DEVICE* tty_device();
 
-// Appends `n` received bytes to the ring buffer, dropping those that do not
-// fit, and wakes the main flow; called by one producer at a time.
-void serial_receive(const uint8_t* bytes, int n);
+// How many bytes serial_receive can take now; 0 while the ring is full.
+int serial_receive_room();
+
+// Appends up to `n` received bytes to the ring buffer, as many as there is
+// room for, and wakes the main flow; returns how many it took. Called by one
+// producer at a time, which takes no more from its device than there is room.
+int serial_receive(const uint8_t* bytes, int n);
+
+// Blocks a device's reader while the ring is full: returns 1 once there is
+// room, 0 as soon as `stop_fd` is readable (the reader is to end).
+int serial_wait_for_room(int stop_fd);
 
 // Records that the open device has gone away and wakes the main flow; a
 // device's reader calls it once before it ends.

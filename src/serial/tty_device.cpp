@@ -1,7 +1,7 @@
 // The terminal device behind the serial port: a real UART, a USB adapter or
 // a pseudo-terminal, configured raw through termios. A reader thread stands
 // in for the receive interrupt: it blocks in poll() and hands every chunk
-// it reads to the ring buffer.
+// it reads to the ring buffer, reading no more than the ring has room for.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -24,7 +24,7 @@
 #include "serial/serial.h"
 #include "serial/tty_attrs.h"
 
-constexpr int kReadChunk = 256;
+constexpr int kReadChunk = 4096;
 
 static const speed_t kSpeeds[] = {B75, B150, B300, B600, B1200, B2400, B4800, B9600, B19200, B38400};
 static const tcflag_t kCharSizes[] = {CS5, CS6, CS7, CS8};
@@ -125,6 +125,11 @@ static void release_tty() {
 static void* reader_main(void*) {
   uint8_t chunk[kReadChunk];
   for (;;) {
+    const int room = serial_receive_room();
+    if (room == 0) {
+      if (!serial_wait_for_room(stop_pipe[0])) return nullptr;
+      continue;
+    }
     pollfd fds[2] = {{tty_fd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -132,7 +137,7 @@ static void* reader_main(void*) {
     }
     if (fds[1].revents) return nullptr;
     if (!fds[0].revents) continue;
-    const ssize_t n = read(tty_fd, chunk, sizeof chunk);
+    const ssize_t n = read(tty_fd, chunk, room < kReadChunk ? static_cast<size_t>(room) : sizeof chunk);
     if (n > 0) {
       serial_receive(chunk, static_cast<int>(n));
       continue;

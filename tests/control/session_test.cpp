@@ -287,7 +287,9 @@ TEST_F(Session, WaitsBlockOnTheLineWithoutATimeoutWhenIdle) {
   EXPECT_EQ(run(&s, {"rowaterm", "-c1", "--no-status"}), 0);
   const HEADLESS_STATS st = headless_stats();
   EXPECT_GE(st.waits, 1);
-  EXPECT_GE(st.presents, st.waits);
+  // The screen is presented before the loop blocks for good: a wait without
+  // a time-out follows only once everything is shown.
+  EXPECT_GE(st.presents, 1);
   EXPECT_EQ(st.last_wait_timeout, -1);
   EXPECT_EQ(s.screens[0][24], "") << "--no-status leaves row 25 empty";
 }

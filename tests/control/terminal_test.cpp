@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "scratch_dir.h"
 #include "serial/pty_pair.h"
 #include "tmux_session.h"
 #include "wire_bytes.h"
@@ -69,6 +73,37 @@ TEST_F(Terminal, ADeviceThatGoesAwayIsReportedOnce) {
   t.keys("Escape");
   t.keys("Escape");
   EXPECT_EQ(t.exit_status(), 0);
+}
+
+// A mebibyte of reports and text arrives in one write while the raw log is
+// on: the log holds every byte, in order, and the report after it is shown.
+TEST_F(Terminal, AMebibyteInOneWriteIsLoggedWhole) {
+  ScratchDir dir(ScratchDir::kStayOutside);
+  const std::string log = dir.file("burst.bin");
+  std::vector<uint8_t> bytes;
+  for (int i = 0; bytes.size() < (1u << 20); ++i) {
+    const std::string text = "$GPGGA," + std::to_string(i) + ",4722.1234,N,00820.5678,E\r\n";
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    const std::vector<uint8_t> pkt = framed(0x44, {static_cast<uint8_t>(i), 0x10, static_cast<uint8_t>(i >> 8)});
+    bytes.insert(bytes.end(), pkt.begin(), pkt.end());
+  }
+  const std::vector<uint8_t> last = framed(0x44, {0xDE, 0xAD, 0xBE, 0xEF, 0x10});
+  bytes.insert(bytes.end(), last.begin(), last.end());
+
+  TmuxSession t(command() + " -f" + log);
+  ASSERT_TRUE(t.wait_for("ROWATERM 1.50")) << t.screen();
+  // The write returns once the kernel holds the last byte; the program takes
+  // the bytes meanwhile at its own pace.
+  std::thread writer([&] { send(bytes); });
+  writer.join();
+  ASSERT_TRUE(t.wait_for("packet ID 44h, length 5", 60)) << t.screen();
+  t.keys("Escape");
+  t.keys("Escape");
+  ASSERT_EQ(t.exit_status(), 0);
+  std::ifstream in(log, std::ios::binary);
+  const std::vector<uint8_t> logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(logged.size(), bytes.size());
+  EXPECT_TRUE(logged == bytes);
 }
 
 TEST(TerminalSimulate, ShowsDecodedReportsOfTheBuiltInReceiver) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kUsable = kSiobufSize - 1;
 
 bool wake_readable() {
   pollfd p = {serial_wake_fd(), POLLIN, 0};
@@ -32,9 +32,10 @@ std::vector<int> pattern(int n, int start = 0) {
   return v;
 }
 
-void receive(const std::vector<int>& v) {
+// Hands `v` to the ring; returns how many bytes it took.
+int receive(const std::vector<int>& v) {
   std::vector<uint8_t> bytes(v.begin(), v.end());
-  serial_receive(bytes.data(), static_cast<int>(bytes.size()));
+  return serial_receive(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 // The driver opened on the loopback device with the command line's settings.
@@ -55,15 +56,22 @@ class LoopbackSerial : public ::testing::Test {
   }
 };
 
-TEST_F(LoopbackSerial, RingKeeps1023AndDropsNewestUntilASlotIsFree) {
-  receive(pattern(kSiobufSize + 10));
+// A full ring takes nothing more and says so, so the producer keeps the
+// rest: every slot holds a byte, and room comes back as bytes are taken.
+TEST_F(LoopbackSerial, FullRingTakesOnlyWhatFitsAndReportsIt) {
+  EXPECT_EQ(serial_receive_room(), kSiobufSize);
+  EXPECT_EQ(receive(pattern(kSiobufSize + 10)), kSiobufSize);
+  EXPECT_EQ(serial_receive_room(), 0);
+  EXPECT_EQ(receive({0x11}), 0);
   EXPECT_EQ(get_char(1), pattern(1)[0]);
-  receive({0xAB, 0xCD});  // one slot was freed: 0xAB fits, 0xCD is dropped
-  std::vector<int> expect = pattern(kUsable);
+  EXPECT_EQ(serial_receive_room(), 1);
+  EXPECT_EQ(receive({0xAB, 0xCD}), 1);  // one slot was freed: 0xAB fits
+  std::vector<int> expect = pattern(kSiobufSize);
   expect.erase(expect.begin());
   expect.push_back(0xAB);
   EXPECT_EQ(drain(), expect);
   EXPECT_EQ(get_char(1), -1);
+  EXPECT_FALSE(serial_bytes_waiting());
 }
 
 TEST_F(LoopbackSerial, EmptyRingGivesMinusOneAndStaysUsable) {
@@ -75,15 +83,16 @@ TEST_F(LoopbackSerial, EmptyRingGivesMinusOneAndStaysUsable) {
 }
 
 TEST_F(LoopbackSerial, WrapAroundKeepsOrder) {
-  // Positions 1000..1023 and then 0..75: the write position passes the end
-  // inside one chunk.
-  receive(pattern(1000));
-  EXPECT_EQ(drain(), pattern(1000));
-  receive(pattern(100, 1000));
-  EXPECT_EQ(drain(), pattern(100, 1000));
-  // After the wrap the ring again holds a full 1023.
-  receive(pattern(kSiobufSize, 5));
-  EXPECT_EQ(drain().size(), static_cast<size_t>(kUsable));
+  // The last 24 slots and then the first 76: the write position passes the
+  // end inside one chunk.
+  const int before_end = kSiobufSize - 24;
+  receive(pattern(before_end));
+  EXPECT_EQ(drain(), pattern(before_end));
+  receive(pattern(100, before_end));
+  EXPECT_EQ(drain(), pattern(100, before_end));
+  // After the wrap the ring again holds its full size.
+  EXPECT_EQ(receive(pattern(kSiobufSize + 1, 5)), kSiobufSize);
+  EXPECT_EQ(drain(), pattern(kSiobufSize, 5));
 }
 
 TEST_F(LoopbackSerial, GetCharServesPortsUpToTwoFromTheOneRing) {
@@ -166,25 +175,33 @@ TEST_F(LoopbackSerial, CloseReleasesTheDeviceAndIsHarmlessTwice) {
   EXPECT_FALSE(serial_device_lost());
 }
 
-// A producer thread hands bytes over while the consumer takes them; the
-// producer never lets more than the ring's capacity be outstanding, so every
-// byte must come out, in order.
-TEST_F(LoopbackSerial, ConcurrentProducerDeliversEveryByteInOrder) {
-  constexpr int kTotal = 200000;
-  std::atomic<int> consumed{0};
+// A producer thread hands bytes over as a device's reader does: it gives
+// what fits and waits for room when the ring is full. The consumer first
+// leaves the ring full for a while, then takes bytes in bursts; every byte
+// must come out, in order, and nothing may be lost while the ring is full.
+TEST_F(LoopbackSerial, ProducerWaitingForRoomDeliversEveryByteInOrder) {
+  constexpr int kTotal = 3 * kSiobufSize + 12345;
+  int stop[2];
+  ASSERT_EQ(pipe(stop), 0);
+  std::atomic<int> sent{0};
+  std::atomic<bool> stopped{false};
   std::thread producer([&] {
-    uint8_t chunk[64];
-    for (int sent = 0; sent < kTotal;) {
-      const int n = std::min(static_cast<int>(sizeof chunk), kTotal - sent);
-      if (sent + n - consumed.load() > kUsable) {
-        std::this_thread::yield();
-        continue;
+    uint8_t chunk[1000];
+    while (sent.load() < kTotal) {
+      if (serial_receive_room() == 0 && !serial_wait_for_room(stop[0])) {
+        stopped = true;
+        return;
       }
-      for (int i = 0; i < n; ++i) chunk[i] = static_cast<uint8_t>((sent + i) % 253);
-      serial_receive(chunk, n);
-      sent += n;
+      const int n = std::min(static_cast<int>(sizeof chunk), kTotal - sent.load());
+      for (int i = 0; i < n; ++i) chunk[i] = static_cast<uint8_t>((sent.load() + i) % 253);
+      // Only the part that fitted counts as handed over; the rest is sent again.
+      sent += serial_receive(chunk, n);
     }
   });
+  // The ring fills and the producer then waits: it gives no more than fits.
+  while (serial_receive_room() > 0) std::this_thread::yield();
+  EXPECT_EQ(sent.load(), kSiobufSize);
+
   int mismatches = 0;
   for (int got = 0; got < kTotal;) {
     const int b = get_char(1);
@@ -193,11 +210,22 @@ TEST_F(LoopbackSerial, ConcurrentProducerDeliversEveryByteInOrder) {
       continue;
     }
     if (b != got % 253) ++mismatches;
-    consumed.store(++got);
+    ++got;
   }
   producer.join();
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(get_char(1), -1);
+  EXPECT_FALSE(stopped.load());
+
+  // A producer waiting at a full ring ends when its stop descriptor is readable.
+  while (serial_receive(reinterpret_cast<const uint8_t*>("x"), 1) == 1) {
+  }
+  std::thread waiter([&] { stopped = serial_wait_for_room(stop[0]) == 0; });
+  ASSERT_EQ(write(stop[1], "s", 1), 1);
+  waiter.join();
+  EXPECT_TRUE(stopped.load());
+  close(stop[0]);
+  close(stop[1]);
 }
 
 TEST(SerialDevicePath, DefaultsOverrideAndOverlongPaths) {

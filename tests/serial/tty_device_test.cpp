@@ -9,10 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pty_pair.h"
@@ -312,3 +314,31 @@ TEST_F(PtySerial, ReopenAfterLossWorksOnANewDevice) {
 }
 
 }  // namespace
+
+// The main flow stalls with the ring full: the reader stops taking bytes
+// from the device, so they wait in the kernel and the writer waits, and
+// once the main flow drains the ring every byte arrives, in order.
+TEST_F(PtySerial, FullRingHoldsTheRestInTheKernelAndLosesNothing) {
+  initsio(&pd);
+  std::vector<uint8_t> sent(8 * kSiobufSize);
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<uint8_t>(i * 131 + i / 251);
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    size_t off = 0;
+    while (off < sent.size()) {
+      const ssize_t n = write(pty.master, sent.data() + off, sent.size() - off);
+      if (n <= 0) break;
+      off += static_cast<size_t>(n);
+    }
+    written = off == sent.size();
+  });
+  for (int waited = 0; serial_receive_room() > 0 && waited < kPatienceMs; waited += 10) usleep(10000);
+  ASSERT_EQ(serial_receive_room(), 0);
+  // The ring and the kernel's buffers together hold far less than was sent.
+  EXPECT_FALSE(written.load());
+  const std::vector<uint8_t> got = receive(sent.size());
+  writer.join();
+  EXPECT_TRUE(written.load());
+  ASSERT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
+}
