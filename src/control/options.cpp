@@ -5,6 +5,7 @@
 #include "console/rowa_utl.h"
 #include "control/status_line.h"
 #include "serial/serial.h"
+#include "serial/tcp_device.h"
 #include "sim/sim_pty.h"
 
 static const char* const usage_text[] = {
@@ -26,6 +27,7 @@ static const char long_help[] =
     "\nLong options:"
     "\n  --device=PATH   serial device of the port (default: -c1 /dev/ttyS0, -c2 /dev/ttyS1);"
     "\n                  without -c it stands for -c1, e.g. rowaterm --device=/dev/ttyUSB0"
+    "\n  --device=tcp:HOST:PORT  receiver behind a raw TCP serial port server, e.g. tcp:192.168.1.20:4001"
     "\n  --simulate      use the built-in simulated receiver as port 1"
     "\n  --no-status     leave row 25 empty instead of showing the status line"
     "\n  --help          show this text"
@@ -104,6 +106,7 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
       fprintf(stderr, "rowaterm: '%s' does not name a usable device path\n", a);
       return 1;
     }
+    serial_use_device(tcp_is_device_path(path) ? tcp_device() : nullptr);
     names_device = true;
   }
   if (names_device && !has_port_option(out->argc, out->argv)) {

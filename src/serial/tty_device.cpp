@@ -5,26 +5,20 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
-#include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "serial/fd_device.h"
 #include "serial/serial.h"
 #include "serial/tty_attrs.h"
-
-constexpr int kReadChunk = 4096;
 
 static const speed_t kSpeeds[] = {B75, B150, B300, B600, B1200, B2400, B4800, B9600, B19200, B38400};
 static const tcflag_t kCharSizes[] = {CS5, CS6, CS7, CS8};
@@ -33,17 +27,7 @@ static int tty_fd = -1;
 static bool tty_locked = false;
 static bool saved_valid = false;
 static termios saved_attrs;
-static int stop_pipe[2] = {-1, -1};
-static bool reader_running = false;
-static pthread_t reader;
-
-[[gnu::format(printf, 3, 4)]] static int fail(char* err, size_t errlen, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(err, errlen, fmt, ap);
-  va_end(ap);
-  return -1;
-}
+static FD_READER reader;
 
 // The name of group `gid`, or its number when it has none, into `out`.
 static const char* group_name(gid_t gid, char* out, size_t outlen) {
@@ -77,33 +61,30 @@ int tty_permission_hint(const char* path, int error, const struct stat* st, char
   char group_text[64];
   group_name(st->st_gid, group_text, sizeof group_text);
   if ((st->st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
-    return fail(err, errlen,
-                "%s: %s; the device belongs to group '%s': join it with 'sudo usermod -aG %s $USER', "
-                "then log in again",
-                path, std::strerror(error), group_text, group_text);
+    return device_fail(err, errlen,
+                       "%s: %s; the device belongs to group '%s': join it with 'sudo usermod -aG %s $USER', "
+                       "then log in again",
+                       path, std::strerror(error), group_text, group_text);
   }
   char user_text[64];
   user_name(st->st_uid, user_text, sizeof user_text);
-  return fail(err, errlen,
-              "%s: %s; the device belongs to %s:%s with mode %04o: an administrator must grant access, "
-              "for example with a udev rule",
-              path, std::strerror(error), user_text, group_text, static_cast<unsigned>(st->st_mode & 07777));
+  return device_fail(err, errlen,
+                     "%s: %s; the device belongs to %s:%s with mode %04o: an administrator must grant access, "
+                     "for example with a udev rule",
+                     path, std::strerror(error), user_text, group_text, static_cast<unsigned>(st->st_mode & 07777));
 }
 
 static int describe_open_error(const char* path, int error, char* err, size_t errlen) {
-  if (error == EBUSY) return fail(err, errlen, "%s: another program is using the device", path);
-  if (error != EACCES && error != EPERM) return fail(err, errlen, "%s: %s", path, std::strerror(error));
+  if (error == EBUSY) return device_fail(err, errlen, "%s: another program is using the device", path);
+  if (error != EACCES && error != EPERM) return device_fail(err, errlen, "%s: %s", path, std::strerror(error));
   struct stat st;
-  if (stat(path, &st) != 0) return fail(err, errlen, "%s: %s", path, std::strerror(error));
+  if (stat(path, &st) != 0) return device_fail(err, errlen, "%s: %s", path, std::strerror(error));
   return tty_permission_hint(path, error, &st, err, errlen);
 }
 
 // Closes whatever part of the device is open, giving back the settings it
 // had and dropping the modem lines, as the port is left to the next user.
 static void release_tty() {
-  if (stop_pipe[0] >= 0) close(stop_pipe[0]);
-  if (stop_pipe[1] >= 0) close(stop_pipe[1]);
-  stop_pipe[0] = stop_pipe[1] = -1;
   if (tty_fd < 0) return;
   // Only a device this program holds the lock of is put back: one that
   // another program uses keeps its settings, modem lines and exclusive use.
@@ -120,37 +101,6 @@ static void release_tty() {
   tty_fd = -1;
   tty_locked = false;
   saved_valid = false;
-}
-
-static void* reader_main(void*) {
-  uint8_t chunk[kReadChunk];
-  for (;;) {
-    const int room = serial_receive_room();
-    if (room == 0) {
-      if (!serial_wait_for_room(stop_pipe[0])) return nullptr;
-      continue;
-    }
-    pollfd fds[2] = {{tty_fd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[1].revents) return nullptr;
-    if (!fds[0].revents) continue;
-    const ssize_t n = read(tty_fd, chunk, room < kReadChunk ? static_cast<size_t>(room) : sizeof chunk);
-    if (n > 0) {
-      serial_receive(chunk, static_cast<int>(n));
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      // A hang-up or error that poll keeps reporting while read has nothing
-      // to give would wake the reader forever; it ends the reader instead.
-      if (!(fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) continue;
-    }
-    break;
-  }
-  serial_device_gone();
-  return nullptr;
 }
 
 // Parity errors are not examined (INPCK off): a byte with a parity error is
@@ -181,21 +131,21 @@ int tty_line_attrs(const PORT_DEF* pdef, termios* t) {
 
 static int configure(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
   if (tcgetattr(tty_fd, &saved_attrs) != 0) {
-    return fail(err, errlen, "%s: cannot read the line settings: %s", path, std::strerror(errno));
+    return device_fail(err, errlen, "%s: cannot read the line settings: %s", path, std::strerror(errno));
   }
   saved_valid = true;
   termios t = saved_attrs;
-  if (tty_line_attrs(pdef, &t) != 0) return fail(err, errlen, "%s: unsupported line settings", path);
+  if (tty_line_attrs(pdef, &t) != 0) return device_fail(err, errlen, "%s: unsupported line settings", path);
   if (tcsetattr(tty_fd, TCSANOW, &t) != 0) {
-    return fail(err, errlen, "%s: cannot set the line settings: %s", path, std::strerror(errno));
+    return device_fail(err, errlen, "%s: cannot set the line settings: %s", path, std::strerror(errno));
   }
   if (tcflush(tty_fd, TCIFLUSH) != 0) {
-    return fail(err, errlen, "%s: cannot discard pending input: %s", path, std::strerror(errno));
+    return device_fail(err, errlen, "%s: cannot discard pending input: %s", path, std::strerror(errno));
   }
   // Pseudo-terminals have no modem lines and refuse the request.
   const int lines = TIOCM_DTR | TIOCM_RTS;
   if (ioctl(tty_fd, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL) {
-    return fail(err, errlen, "%s: cannot raise DTR and RTS: %s", path, std::strerror(errno));
+    return device_fail(err, errlen, "%s: cannot raise DTR and RTS: %s", path, std::strerror(errno));
   }
   return 0;
 }
@@ -203,31 +153,19 @@ static int configure(const char* path, const PORT_DEF* pdef, char* err, size_t e
 static int tty_open_locked(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
   tty_fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (tty_fd < 0) return describe_open_error(path, errno, err, errlen);
-  if (!isatty(tty_fd)) return fail(err, errlen, "%s: not a terminal device", path);
+  if (!isatty(tty_fd)) return device_fail(err, errlen, "%s: not a terminal device", path);
   // The lock comes first: until it is held the device may belong to another
   // program, and nothing on it is changed.
   if (flock(tty_fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return fail(err, errlen, "%s: another program is using the device", path);
-    return fail(err, errlen, "%s: cannot lock the device: %s", path, std::strerror(errno));
+    if (errno == EWOULDBLOCK) return device_fail(err, errlen, "%s: another program is using the device", path);
+    return device_fail(err, errlen, "%s: cannot lock the device: %s", path, std::strerror(errno));
   }
   tty_locked = true;
   if (ioctl(tty_fd, TIOCEXCL) != 0) {
-    return fail(err, errlen, "%s: cannot get exclusive use: %s", path, std::strerror(errno));
+    return device_fail(err, errlen, "%s: cannot get exclusive use: %s", path, std::strerror(errno));
   }
   if (configure(path, pdef, err, errlen) != 0) return -1;
-  if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return fail(err, errlen, "%s: cannot create the reader's stop pipe: %s", path, std::strerror(errno));
-  }
-  // Signals stay with the main flow, whose handlers and waits expect them;
-  // the reader inherits a mask that blocks them all.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  const int e = pthread_create(&reader, nullptr, reader_main, nullptr);
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (e != 0) return fail(err, errlen, "%s: cannot start the reader: %s", path, std::strerror(e));
-  reader_running = true;
-  return 0;
+  return fd_reader_start(&reader, tty_fd, path, err, errlen);
 }
 
 static int tty_open(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
@@ -236,35 +174,10 @@ static int tty_open(const char* path, const PORT_DEF* pdef, char* err, size_t er
   return -1;
 }
 
-static int64_t monotonic_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-static int tty_write_byte(uint8_t x, int timeout_ms) {
-  if (tty_fd < 0) return -1;
-  const int64_t deadline = monotonic_ms() + timeout_ms;
-  for (;;) {
-    const ssize_t n = write(tty_fd, &x, 1);
-    if (n == 1) return 0;
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return -1;
-    const int64_t left = deadline - monotonic_ms();
-    if (left <= 0) return -1;
-    pollfd p = {tty_fd, POLLOUT, 0};
-    if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return -1;
-    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return -1;
-  }
-}
+static int tty_write_byte(uint8_t x, int timeout_ms) { return fd_write_byte(tty_fd, false, x, timeout_ms); }
 
 static void tty_close() {
-  if (reader_running) {
-    const char stop = 1;
-    // The pipe is empty and non-blocking, so this one byte always fits.
-    [[maybe_unused]] const ssize_t n = write(stop_pipe[1], &stop, 1);
-    pthread_join(reader, nullptr);
-    reader_running = false;
-  }
+  fd_reader_stop(&reader);
   release_tty();
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pty_pair.h"
+#include "ring_reader.h"
 #include "serial/serial.h"
 #include "serial/tty_attrs.h"
 
@@ -25,14 +26,6 @@ namespace {
 
 // Bounds every wait so a broken driver fails the test instead of hanging it.
 constexpr int kPatienceMs = 5000;
-
-int thread_count() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-  }
-  return -1;
-}
 
 class PtySerial : public ::testing::Test {
  protected:
@@ -50,23 +43,7 @@ class PtySerial : public ::testing::Test {
     pty_close_master(&pty);
   }
 
-  // Collects received bytes the way the main loop does: drain the ring,
-  // clear the wake-up, look once more, then block on the descriptor.
-  std::vector<uint8_t> receive(size_t want) {
-    std::vector<uint8_t> got;
-    while (got.size() < want) {
-      for (int b; (b = get_char(pd.port)) >= 0;) got.push_back(static_cast<uint8_t>(b));
-      if (got.size() >= want) break;
-      serial_clear_wake();
-      if (const int b = get_char(pd.port); b >= 0) {
-        got.push_back(static_cast<uint8_t>(b));
-        continue;
-      }
-      pollfd p = {serial_wake_fd(), POLLIN, 0};
-      if (poll(&p, 1, kPatienceMs) != 1) break;
-    }
-    return got;
-  }
+  std::vector<uint8_t> receive(size_t want) { return receive_from_ring(pd.port, want, kPatienceMs); }
 
   std::vector<uint8_t> read_master(size_t want) {
     std::vector<uint8_t> got;

@@ -1,0 +1,121 @@
+// The reader thread and the bounded write shared by the terminal and the
+// TCP devices.
+
+#include "serial/fd_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "serial/serial.h"
+
+constexpr int kReadChunk = 4096;
+
+int device_fail(char* err, size_t errlen, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(err, errlen, fmt, ap);
+  va_end(ap);
+  return -1;
+}
+
+int64_t device_clock_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+static void* reader_main(void* arg) {
+  FD_READER* r = static_cast<FD_READER*>(arg);
+  uint8_t chunk[kReadChunk];
+  for (;;) {
+    const int room = serial_receive_room();
+    if (room == 0) {
+      if (!serial_wait_for_room(r->stop_pipe[0])) return nullptr;
+      continue;
+    }
+    pollfd fds[2] = {{r->fd, POLLIN, 0}, {r->stop_pipe[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents) return nullptr;
+    if (!fds[0].revents) continue;
+    const ssize_t n = read(r->fd, chunk, room < kReadChunk ? static_cast<size_t>(room) : sizeof chunk);
+    if (n > 0) {
+      serial_receive(chunk, static_cast<int>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      // A hang-up or error that poll keeps reporting while read has nothing
+      // to give would wake the reader forever; it ends the reader instead.
+      if (!(fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) continue;
+    }
+    break;
+  }
+  r->ended.store(true, std::memory_order_release);
+  serial_device_gone();
+  return nullptr;
+}
+
+static void close_stop_pipe(FD_READER* r) {
+  for (int& fd : r->stop_pipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+int fd_reader_start(FD_READER* r, int fd, const char* name, char* err, size_t errlen) {
+  r->fd = fd;
+  r->ended.store(false, std::memory_order_relaxed);
+  if (pipe2(r->stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    return device_fail(err, errlen, "%s: cannot create the reader's stop pipe: %s", name, std::strerror(errno));
+  }
+  // Signals stay with the main flow, whose handlers and waits expect them;
+  // the reader inherits a mask that blocks them all.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  const int e = pthread_create(&r->thread, nullptr, reader_main, r);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (e != 0) {
+    close_stop_pipe(r);
+    return device_fail(err, errlen, "%s: cannot start the reader: %s", name, std::strerror(e));
+  }
+  r->running = true;
+  return 0;
+}
+
+void fd_reader_stop(FD_READER* r) {
+  if (r->running) {
+    const char stop = 1;
+    // The pipe is empty and non-blocking, so this one byte always fits.
+    [[maybe_unused]] const ssize_t n = write(r->stop_pipe[1], &stop, 1);
+    pthread_join(r->thread, nullptr);
+    r->running = false;
+  }
+  close_stop_pipe(r);
+}
+
+int fd_write_byte(int fd, bool socket, uint8_t x, int timeout_ms) {
+  if (fd < 0) return -1;
+  const int64_t deadline = device_clock_ms() + timeout_ms;
+  for (;;) {
+    const ssize_t n = socket ? send(fd, &x, 1, MSG_NOSIGNAL) : write(fd, &x, 1);
+    if (n == 1) return 0;
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return -1;
+    const int64_t left = deadline - device_clock_ms();
+    if (left <= 0) return -1;
+    pollfd p = {fd, POLLOUT, 0};
+    if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) return -1;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return -1;
+  }
+}
