@@ -1,5 +1,6 @@
-// rowasim: the simulated GPS receiver on a pseudo-terminal, for running
-// rowaterm (or anything else that opens a serial device) without hardware.
+// rowasim: the simulated GPS receiver on a pseudo-terminal or a TCP port,
+// for running rowaterm (or anything else that opens a serial device or
+// connects to a serial port server) without hardware.
 
 #include <getopt.h>
 #include <signal.h>
@@ -8,11 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "console/rowa_utl.h"
 #include "sim/sim.h"
 #include "sim/sim_pty.h"
+#include "sim/sim_tcp.h"
 
 namespace {
 
@@ -20,9 +23,10 @@ constexpr long kCheckPeerNs = 200 * 1000000L;
 
 const char kUsage[] =
     "Usage: rowasim [options]\n"
-    "Runs a simulated GPS receiver on a pseudo-terminal and prints the path to\n"
-    "open, e.g. with rowaterm -c1 --device=PATH. Ends on SIGINT or SIGTERM, or\n"
-    "when the other end has been closed and not reopened within the grace time.\n"
+    "Runs a simulated GPS receiver on a pseudo-terminal (or a TCP port) and\n"
+    "prints the path to open, e.g. with rowaterm --device=PATH. Ends on SIGINT\n"
+    "or SIGTERM, or when the other end has been closed and not reopened within\n"
+    "the grace time.\n"
     "\n"
     "  --lat=DEG          antenna latitude, degrees north (default 46.948)\n"
     "  --lon=DEG          antenna longitude, degrees east (default 7.4474)\n"
@@ -35,6 +39,8 @@ const char kUsage[] =
     "  --seed=N           seed of all random variation (same seed and clock, same bytes)\n"
     "  --fixed-time=EPOCH start the receiver's clock at Unix time EPOCH\n"
     "  --grace=MS         how long a closed other end may take to come back (default 5000)\n"
+    "  --tcp=[HOST:]PORT  serve one client at a time on a TCP port instead (default\n"
+    "                     host 127.0.0.1; port 0 picks a free one)\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
 
@@ -63,6 +69,29 @@ const char* option_name(const option* table, int val) {
   return "";
 }
 
+// Splits "PORT" or "HOST:PORT" (an IPv6 host in brackets) into its parts;
+// false when the port is not 0..65535 or the host is empty.
+bool parse_tcp(const char* s, char* host, size_t hostlen, char* port, size_t portlen) {
+  const char* colon = std::strrchr(s, ':');
+  const char* p = colon ? colon + 1 : s;
+  unsigned long long n;
+  if (!parse_unsigned(p, 65535, &n)) return false;
+  std::snprintf(port, portlen, "%llu", n);
+  if (!colon) {
+    std::snprintf(host, hostlen, "%s", kSimTcpDefaultHost);
+    return true;
+  }
+  size_t len = static_cast<size_t>(colon - s);
+  if (s[0] == '[' && len >= 2 && s[len - 1] == ']') {
+    ++s;
+    len -= 2;
+  }
+  if (len == 0 || len >= hostlen || std::memchr(s, '[', len) || std::memchr(s, ']', len)) return false;
+  std::memcpy(host, s, len);
+  host[len] = '\0';
+  return true;
+}
+
 int bad_value(const char* option, const char* value) {
   std::fprintf(stderr, "rowasim: bad value for --%s: '%s'\nTry 'rowasim --help'.\n", option, value);
   return 2;
@@ -79,11 +108,14 @@ int main(int argc, char** argv) {
       {"garbage", no_argument, nullptr, 'g'},     {"lose-etx", no_argument, nullptr, 'e'},
       {"delay", required_argument, nullptr, 'd'}, {"silent", no_argument, nullptr, 's'},
       {"seed", required_argument, nullptr, 'r'},  {"fixed-time", required_argument, nullptr, 't'},
-      {"grace", required_argument, nullptr, 'w'}, {"help", no_argument, nullptr, 'H'},
-      {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
+      {"grace", required_argument, nullptr, 'w'}, {"tcp", required_argument, nullptr, 'p'},
+      {"help", no_argument, nullptr, 'H'},        {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
   };
   int c;
   unsigned long long u;
+  char tcp_host[256], tcp_port[8];
+  bool tcp = false;
   while ((c = getopt_long(argc, argv, "", kLong, nullptr)) != -1) {
     const char* name = option_name(kLong, c);
     switch (c) {
@@ -124,6 +156,10 @@ int main(int argc, char** argv) {
         if (!parse_unsigned(optarg, 3600000, &u)) return bad_value(name, optarg);
         opt.grace_ms = static_cast<uint32_t>(u);
         break;
+      case 'p':
+        if (!parse_tcp(optarg, tcp_host, sizeof tcp_host, tcp_port, sizeof tcp_port)) return bad_value(name, optarg);
+        tcp = true;
+        break;
       case 'H':
         std::fputs(kUsage, stdout);
         return 0;
@@ -149,8 +185,10 @@ int main(int argc, char** argv) {
   sigaddset(&ending, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
-  char path[128], err[256];
-  if (sim_start_pty(&opt, path, sizeof path, err, sizeof err) != 0) {
+  char path[300], err[512];
+  const int started = tcp ? sim_start_tcp(&opt, tcp_host, tcp_port, path, sizeof path, err, sizeof err)
+                          : sim_start_pty(&opt, path, sizeof path, err, sizeof err);
+  if (started != 0) {
     std::fprintf(stderr, "rowasim: %s\n", err);
     return 1;
   }
@@ -158,7 +196,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   const timespec check = {0, kCheckPeerNs};
-  while (!sim_pty_peer_gone())
+  while (!sim_peer_gone())
     if (sigtimedwait(&ending, nullptr, &check) > 0) break;
   sim_stop();
   return 0;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 // A socket bound to `*port` (0: a free port, stored there) of `address`

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <thread>
 
+#include "sim/peer_io.h"
 #include "sim/sim_pty.h"
-#include "sim/sim_session.h"
 
 namespace {
 
@@ -25,38 +25,6 @@ int open_raw(const char* path) {
   cfmakeraw(&t);
   tcsetattr(fd, TCSANOW, &t);
   return fd;
-}
-
-// Reads from `fd` until a packet with id `code` completes or 5 s pass.
-bool wait_for_packet(int fd, uint8_t code) {
-  ROWAPKT rx{};
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    uint8_t buf[256];
-    const ssize_t n = read(fd, buf, sizeof buf);
-    for (ssize_t i = 0; i < n; ++i) {
-      rowa_input_proc(&rx, buf[i]);
-      if (rx.status == PS_COMPLETE && rx.code == code) return true;
-    }
-  }
-  return false;
-}
-
-bool send_command(int fd, const ROWAPKT& cmd) {
-  const std::vector<uint8_t> w = wire_of(cmd);
-  return write(fd, w.data(), w.size()) == static_cast<ssize_t>(w.size());
-}
-
-template <class F>
-bool eventually(F done, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 class SimPty : public ::testing::Test {
@@ -80,9 +48,9 @@ TEST_F(SimPty, AnswersAProgramThatOpensTheOtherEnd) {
   ASSERT_TRUE(send_command(fd, command(cmd_0x21)));
   EXPECT_TRUE(wait_for_packet(fd, 0x41));
   EXPECT_TRUE(wait_for_packet(fd, 0x4A)) << "no fix within 5 s";
-  EXPECT_FALSE(sim_pty_peer_gone());
+  EXPECT_FALSE(sim_peer_gone());
   close(fd);
-  EXPECT_TRUE(eventually([] { return sim_pty_peer_gone(); }, 5000));
+  EXPECT_TRUE(eventually([] { return sim_peer_gone(); }, 5000));
 }
 
 TEST_F(SimPty, AReconnectWithinTheGracePeriodIsServed) {
@@ -96,7 +64,7 @@ TEST_F(SimPty, AReconnectWithinTheGracePeriodIsServed) {
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(send_command(fd, command(cmd_0x1F)));
   EXPECT_TRUE(wait_for_packet(fd, 0x45));
-  EXPECT_FALSE(sim_pty_peer_gone());
+  EXPECT_FALSE(sim_peer_gone());
   close(fd);
 }
 

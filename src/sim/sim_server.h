@@ -1,0 +1,44 @@
+#pragma once
+// The simulated receiver served to one other end at a time by a background
+// thread: the receiver runs on the clock, what the other end sends is fed
+// in, what the receiver sends goes out, and while nobody is there the
+// output is dropped, as bytes sent down an unplugged cable are. The ends
+// (a pseudo-terminal, a TCP port) differ only in how a peer comes and goes.
+
+#include <cstddef>
+
+#include "sim/sim.h"
+
+// How the server meets its other end.
+struct SIM_LINK {
+  // The descriptor to talk to the peer on, or -1 while there is none;
+  // called on every turn of the server, so it also takes an arriving peer
+  // and notices one that left.
+  int (*peer)();
+  // Forgets the peer after its descriptor reported the end of the
+  // connection.
+  void (*drop)();
+  // Releases the end's descriptors once the server thread has stopped.
+  void (*release)();
+  // Becomes readable when a peer arrives; -1 when arrivals are only seen by
+  // calling `peer` a few times a second.
+  int arrival_fd;
+  // The peer's descriptor is a socket, written with send().
+  bool socket;
+};
+
+// Starts the receiver with `opt` served on `link` (kept, not copied) by a
+// background thread. Returns 0, or -1 with a one-line reason in `err` and
+// nothing started (the link is released). A seed of 0 is replaced by one
+// drawn from the clock.
+int sim_serve(const SIM_OPTIONS* opt, const SIM_LINK* link, char* err, size_t errlen);
+
+// True while a receiver is being served.
+bool sim_serving();
+
+// Stops the thread and releases the link; does nothing when none runs.
+void sim_stop();
+
+// Returns true once a peer, after having come, has stayed away for the
+// options' grace period.
+bool sim_peer_gone();
