@@ -5,7 +5,6 @@
 #include "console/rowa_utl.h"
 #include "control/status_line.h"
 #include "serial/serial.h"
-#include "serial/tcp_device.h"
 #include "sim/sim_pty.h"
 
 static const char* const usage_text[] = {
@@ -106,7 +105,6 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
       fprintf(stderr, "rowaterm: '%s' does not name a usable device path\n", a);
       return 1;
     }
-    serial_use_device(tcp_is_device_path(path) ? tcp_device() : nullptr);
     names_device = true;
   }
   if (names_device && !has_port_option(out->argc, out->argv)) {

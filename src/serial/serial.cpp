@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "platform/frontend.h"
+#include "serial/tcp_device.h"
 
 // Single producer (the device's reader), single consumer (the main flow):
 // each side writes only its own count, and publishes it with release after
@@ -185,6 +186,10 @@ const char* serial_device_path(int port) {
 
 void serial_use_device(const SERIAL_DEVICE* dev) { selected_device = dev; }
 
+static const SERIAL_DEVICE* device_for_path(const char* path) {
+  return tcp_is_device_path(path) ? tcp_device() : tty_device();
+}
+
 [[noreturn]] static void setup_failure(const char* message, const char* detail) {
   frontend_close();
   fputs(message, stderr);
@@ -242,8 +247,8 @@ void initsio(PORT_DEF* pdef) {
     slot->store(fd, std::memory_order_release);
   }
 
-  const SERIAL_DEVICE* dev = selected_device ? selected_device : tty_device();
   const char* path = serial_device_path(pdef->port);
+  const SERIAL_DEVICE* dev = selected_device ? selected_device : device_for_path(path);
   snprintf(err, sizeof err, "%s: cannot be opened", path);
   if (dev->open(path, open_settings, err, sizeof err) != 0) {
     setup_failure("Serial Port setup error: RS232 not found.\n", err);

@@ -102,7 +102,8 @@ int serial_describe(char* buf, size_t n);
 // full ring dropped included; read by the main flow to tell a silent line.
 uint32_t serial_rx_count();
 
-// Selects the device used by the next initsio; nullptr selects tty_device().
+// Selects the device used by the next initsio; nullptr lets the path decide:
+// tcp_device() (serial/tcp_device.h) for "tcp:HOST:PORT", else tty_device().
 void serial_use_device(const SERIAL_DEVICE* dev);
 
 // The terminal device: a serial port, a USB adapter or a pseudo-terminal.
