@@ -80,7 +80,6 @@ static uint32_t quiet_ms(uint32_t now) {
 
 // "9600 8-O-1": speed, data bits, parity letter, stop bits.
 static void settings_text(char* out, size_t n) {
-  if (serial_describe(out, n) == 0) return;
   const int code = pdef.baud_code;
   const unsigned speed = code >= 0 && code <= 9 ? 75u << code : 0;
   const char parity = pdef.parity_code == 8 ? 'O' : pdef.parity_code == 24 ? 'E' : 'N';
@@ -120,8 +119,14 @@ static void repeat_text(char* out, size_t n) {
 // but the counts, the log size and the seconds of silence).
 static void gather(uint32_t now, LINE_ITEMS* it, char* key, size_t keylen) {
   for (int i = 0; i < kItemCount; ++i) it->rank[i] = kKeepRank[i];
-  snprintf(it->text[kDeviceItem], kItemSize, "%s", serial_device_label(pdef.port));
-  settings_text(it->text[kSettingsItem], kItemSize);
+  // A device that describes itself ("tcp HOST:PORT") is named by that text
+  // alone: its path would say the same again, and it has no line settings.
+  if (serial_describe(it->text[kDeviceItem], kItemSize) == 0) {
+    it->text[kSettingsItem][0] = '\0';
+  } else {
+    snprintf(it->text[kDeviceItem], kItemSize, "%s", serial_device_label(pdef.port));
+    settings_text(it->text[kSettingsItem], kItemSize);
+  }
 
   const uint32_t quiet = quiet_ms(now);
   const char* link = "connected";
@@ -186,7 +191,7 @@ static void cut_device(char* device, int width) {
 // bounded to 80 columns all the same.
 static void fit(LINE_ITEMS* it, char out[kScreenCols + 1]) {
   bool shown[kItemCount];
-  for (bool& s : shown) s = true;
+  for (int i = 0; i < kItemCount; ++i) shown[i] = it->text[i][0] != '\0';
   char* device = it->text[kDeviceItem];
   for (int rank = 1; rank <= kLastDroppableRank && line_length(it, shown) > kScreenCols; ++rank) {
     for (int i = 0; i < kItemCount; ++i)

@@ -81,8 +81,9 @@ struct SERIAL_DEVICE {
   // Stops delivering bytes and releases the device.
   void (*close)();
   // Optional: fills `buf` (`n` bytes) with what the status line shows in
-  // place of the line settings ("tcp HOST:PORT", "replay FILE 37 %") and
-  // returns 0; null, or another result, shows the settings of the port.
+  // place of the device path and its line settings ("tcp HOST:PORT",
+  // "replay FILE 37 %") and returns 0; null, or another result, shows the
+  // path and the settings of the port.
   int (*describe)(char* buf, size_t n);
 };
 

@@ -233,6 +233,14 @@ static void tcp_close() {
   close_fd(&sock);
 }
 
-static const SERIAL_DEVICE kTcpDevice = {tcp_open, tcp_write_byte, tcp_close};
+// The status line names the server in place of line settings it does not
+// know.
+static int tcp_describe(char* buf, size_t n) {
+  if (last_path[0] == '\0') return -1;
+  snprintf(buf, n, "tcp %s", last_path + kPrefixLen);
+  return 0;
+}
+
+static const SERIAL_DEVICE kTcpDevice = {tcp_open, tcp_write_byte, tcp_close, tcp_describe};
 
 const SERIAL_DEVICE* tcp_device() { return &kTcpDevice; }

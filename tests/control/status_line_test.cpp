@@ -121,7 +121,7 @@ TEST_F(StatusLine, TextForEachState) {
          serial_use_device(&tcp);
          initsio(&pdef);
        },
-       line({kDev, "tcp 127.0.0.1:4001", "connected", kNone, "no log"})},
+       line({"tcp 127.0.0.1:4001", "connected", kNone, "no log", kIdle})},
       {"simulated receiver", [] { serial_set_device_label("simulated receiver"); },
        line({"simulated receiver", kSet, "connected", kNone, "no log"})},
       {"logging: the settings make room",

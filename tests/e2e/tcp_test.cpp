@@ -26,6 +26,9 @@ TEST(TcpTerminal, RowatermOnRowasimsTcpPortShowsFixesAndAnswersKeys) {
   TmuxSession t(kRowaterm + " --device=" + device);
   ASSERT_TRUE(t.wait_for("SLLA:", 15.0)) << t.screen();
   EXPECT_TRUE(t.wait_for("GPS time: ")) << t.screen();
+  // The status line names the server where a local port shows its settings.
+  EXPECT_TRUE(t.wait_for("tcp " + device.substr(4))) << t.screen();
+  EXPECT_EQ(t.screen().find("9600 8-O-1"), std::string::npos) << t.screen();
   t.keys("v");
   ASSERT_TRUE(t.wait_for("FW Versions:")) << t.screen();
   const std::string screen = t.screen();

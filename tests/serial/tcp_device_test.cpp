@@ -180,7 +180,7 @@ TEST_F(TcpSerial, EveryByteValuePassesUnchangedInBothDirections) {
   EXPECT_EQ(read_peer(bytes.size()), bytes);
 }
 
-TEST_F(TcpSerial, IPv6AndNamesReachTheServer) {
+TEST_F(TcpSerial, IPv6AndNamesReachTheServerAndAreShownAsTheSettings) {
   int port6 = 0;
   const int listener6 = loopback_socket("::1", 1, &port6);
   if (listener6 < 0) GTEST_SKIP() << "no IPv6 loopback address";
@@ -192,6 +192,9 @@ TEST_F(TcpSerial, IPv6AndNamesReachTheServer) {
     // the next address is then tried.
     const int fd = accept_within(v6 ? listener6 : listener, kPatienceMs);
     ASSERT_GE(fd, 0) << p;
+    char shown[64] = "";
+    EXPECT_EQ(serial_describe(shown, sizeof shown), 0) << p;
+    EXPECT_EQ(std::string(shown), "tcp " + p.substr(4)) << "the status line's text in place of line settings";
     ASSERT_EQ(put_char(1, 0x10), 0) << p;
     uint8_t b = 0;
     pollfd pf = {fd, POLLIN, 0};
