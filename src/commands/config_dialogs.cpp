@@ -7,6 +7,7 @@
 
 #include "commands/io_dialogs.h"
 #include "commands/rowa_cmd.h"
+#include "console/pc_port.h"
 #include "console/prompts.h"
 #include "console/rowa_utl.h"
 #include "control/rowaterm.h"
@@ -155,7 +156,11 @@ void set_rcvr_serial_port_config(ROWAPKT* pCmd) {
   scr_puts("Change PC serial configuration to match?");
   const int follow = ask_verify();
   if (cmd_esc()) return;
-  if (follow) change_PC_serial_settings(baud_rate, data_bits, pc_parity_code[parity], stop_bits);
+  // A port whose settings belong to a server stays as it is; the receiver
+  // is still told its new settings.
+  if (follow && !pc_port_set_on_server(&pdef)) {
+    change_PC_serial_settings(baud_rate, data_bits, pc_parity_code[parity], stop_bits);
+  }
   const uint8_t baud = static_cast<uint8_t>(baud_rate);
   cmd_0xBCs(pCmd, 0, baud, baud, static_cast<uint8_t>(data_bits), static_cast<uint8_t>(parity),
             static_cast<uint8_t>(stop_bits), 0, kProtocolsIn, protocols_out, 0);

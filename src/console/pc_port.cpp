@@ -4,6 +4,7 @@
 #include "console/rowa_utl.h"
 #include "display/text_tables.h"
 #include "platform/screen.h"
+#include "serial/tcp_device.h"
 
 // Parity by parity code / 8: the UART's parity bits are 0 none, 8 odd,
 // 24 even; code 16 is not offered.
@@ -90,4 +91,12 @@ int set_buf_serial_port(PORT_DEF* pdef) {
   // went away and returned.
   store_setting(pdef, chosen);
   return 0;
+}
+
+bool pc_port_set_on_server(const PORT_DEF* pdef) {
+  const char* path = serial_device_path(pdef->port);
+  if (!tcp_is_device_path(path)) return false;
+  scr_printf("The line settings of %s are set on the server.", path);
+  show_crlf();
+  return true;
 }

@@ -10,3 +10,8 @@
 // the current settings), 1 after a no or an abort. The caller re-initialises
 // the port on 0.
 int set_buf_serial_port(PORT_DEF* pdef);
+
+// True when the line settings of `pdef`'s port belong to a serial port
+// server at the other end of a TCP connection, where they are set; it then
+// says so in the current window. False, and nothing shown, for a local port.
+bool pc_port_set_on_server(const PORT_DEF* pdef);

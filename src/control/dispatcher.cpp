@@ -73,6 +73,7 @@ static void log_hourly(ROWAPKT* cmd) {
 // The dialog's prompts keep reports on screen, but the port is not read
 // while its settings may be replaced.
 static void set_pc_port() {
+  if (pc_port_set_on_server(&pdef)) return;
   serial_port_hold = 1;
   if (set_buf_serial_port(&pdef) == 0) initsio(&pdef);
   serial_port_hold = 0;

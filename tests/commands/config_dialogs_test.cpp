@@ -251,6 +251,35 @@ TEST_F(PortDialog, Texts) {
   });
 }
 
+// Over a TCP connection the line settings belong to the server: the answer
+// that would make the PC follow says so, records nothing, and the receiver
+// is still sent its new settings.
+TEST_F(PortDialog, OnATcpConnectionThePcPortIsLeftToTheServer) {
+  ASSERT_EQ(serial_set_device("tcp:127.0.0.1:4001"), 0);
+  const ROWAPKT pkt =
+      run(set_rcvr_serial_port_config, pick(1) + pick(7) + pick(3) + pick(1) + pick(0) + "\r" + pick(1) + "yy");
+  serial_set_device("loop0");
+  EXPECT_EQ(cmd_esc(), 0);
+  EXPECT_EQ(pkt.code, 0xBC);
+  EXPECT_EQ(data(pkt), (std::vector<uint8_t>{0x00, 0x07, 0x07, 0x03, 0x01, 0x00, 0x00, 0x02, 0x02, 0x00}));
+  EXPECT_EQ(pc_change_com, 0);
+  EXPECT_EQ(pc_baud_rate, -1);
+  expect_rows({
+      "Command:  Set (1)",
+      "Set RECEIVER Port Configuration",
+      "Baud rate: 9600 (7)",
+      "Data bits: 8 (3)",
+      "Parity: ODD (1)",
+      "Stop bits: 1 (0)",
+      "Protocol in: Corvel KX supports only ROWA for input. Press RETURN to continue.",
+      "Protocol out:  ROWA  (1)",
+      "",
+      "Set receiver serial port? (Y/N) YES",
+      "Change PC serial configuration to match? (Y/N) YES",
+      "The line settings of tcp:127.0.0.1:4001 are set on the server.",
+  });
+}
+
 using SuperpacketDialogs = DialogTest;
 
 TEST_F(SuperpacketDialogs, DatumUtmAndPositionOutput) {

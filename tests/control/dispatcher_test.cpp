@@ -280,3 +280,28 @@ TEST_F(Session, AReceiverPortChangeWithoutThePcLeavesThePort) {
 }
 
 }  // namespace
+
+// Over a TCP connection the server owns the line settings: Tab says so
+// instead of asking, and the receiver port dialog still sends its packet but
+// leaves the port alone.
+TEST_F(Session, OnATcpConnectionThePcPortIsLeftToTheServer) {
+  Script s;
+  s.steps = {
+      {.keys = "\t"},
+      {.capture = true},
+      {.keys = "U1\r7\r3\r1\r0\r\r1\ryy"},
+      {.take_sent = true},
+      {.capture = true},
+  };
+  EXPECT_EQ(run(&s, {"rowaterm", "--device=tcp:127.0.0.1:4001", "-c1"}), 0);
+  const std::string told = "The line settings of tcp:127.0.0.1:4001 are set on the server.";
+  for (const std::string& row : s.screens[0]) EXPECT_EQ(row.find("Change port parameters?"), std::string::npos);
+  EXPECT_EQ(rows(s.screens[0], 1, 2), Screen({told, ""}));
+  EXPECT_EQ(rows(s.screens[1], 12, 14), Screen({"Change PC serial configuration to match? (Y/N) YES", told,
+                                                "...waiting for reply (0xBC)"}));
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.sent[0], framed(0xBC, {0x00, 0x07, 0x07, 0x03, 0x01, 0x00, 0x00, 0x02, 0x02, 0x00}));
+  ASSERT_NE(loopback_settings(), nullptr);
+  EXPECT_EQ(loopback_settings()->baud_code, 7);
+  EXPECT_EQ(pc_change_com, 0);
+}
