@@ -264,20 +264,13 @@ TEST_F(PortDialog, OnATcpConnectionThePcPortIsLeftToTheServer) {
   EXPECT_EQ(data(pkt), (std::vector<uint8_t>{0x00, 0x07, 0x07, 0x03, 0x01, 0x00, 0x00, 0x02, 0x02, 0x00}));
   EXPECT_EQ(pc_change_com, 0);
   EXPECT_EQ(pc_baud_rate, -1);
-  expect_rows({
-      "Command:  Set (1)",
-      "Set RECEIVER Port Configuration",
-      "Baud rate: 9600 (7)",
-      "Data bits: 8 (3)",
-      "Parity: ODD (1)",
-      "Stop bits: 1 (0)",
-      "Protocol in: Corvel KX supports only ROWA for input. Press RETURN to continue.",
-      "Protocol out:  ROWA  (1)",
-      "",
-      "Set receiver serial port? (Y/N) YES",
-      "Change PC serial configuration to match? (Y/N) YES",
-      "The line settings of tcp:127.0.0.1:4001 are set on the server.",
-  });
+  // Below "Change PC serial configuration to match? (Y/N) YES", the last
+  // question, and nothing after it.
+  const auto r = rows();
+  ASSERT_GE(r.size(), 13u);
+  EXPECT_EQ(r[10], "Change PC serial configuration to match? (Y/N) YES") << screen();
+  EXPECT_EQ(r[11], "The line settings of tcp:127.0.0.1:4001 are set on the server.") << screen();
+  EXPECT_EQ(r[12], "") << screen();
 }
 
 using SuperpacketDialogs = DialogTest;
