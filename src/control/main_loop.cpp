@@ -8,6 +8,7 @@
 #include "control/options.h"
 #include "control/rowaterm.h"
 #include "control/status_line.h"
+#include "control/sky_session.h"
 #include "platform/clock.h"
 #include "platform/frontend.h"
 #include "platform/interrupt.h"
@@ -119,8 +120,8 @@ static int earliest(int a, int b) {
 // earliest due time of everything that runs on a clock; -1 when nothing does.
 static int wait_timeout_ms() {
   int ms = earliest(present_wait_ms(), status_line_wait_ms());
-  // On hold neither the line nor the repeat timer is served.
-  if (!serial_port_hold) ms = earliest(ms, timekeeper_wait_ms());
+  // On hold neither the line nor the repeat timer and the sky view are served.
+  if (!serial_port_hold) ms = earliest(earliest(ms, timekeeper_wait_ms()), sky_view_wait_ms());
   return ms;
 }
 
@@ -165,6 +166,7 @@ int read_rpts_wait_for_kbhit() {
     if (!serial_port_hold) {
       const bool emptied = serve_line(curr_window);
       timekeeper();
+      sky_view_tick();
       present_if_due();
       if (!emptied) continue;
       // The wake-up is drained before the ring is looked at a last time: a
@@ -184,6 +186,7 @@ int read_rpts_wait_for_kbhit() {
 }
 
 int closechat() {
+  sky_view_stop();
   closeserial();
   status_line_enable(false);
   reset_screen();
@@ -248,9 +251,22 @@ int rowaterm_main(int argc, char** argv) {
     switch_window(0);
   }
 
+  sky_view_start();
   uint8_t last_kbch = 0;
+  bool scan_code_next = false;
   for (;;) {
     const uint8_t kbch = static_cast<uint8_t>(read_rpts_wait_for_kbhit());
+    // The byte after an extended key's 0 is its scan code (83, 'S', for
+    // Delete), not a key of its own.
+    const bool scan_code = scan_code_next;
+    scan_code_next = kbch == 0 && !scan_code;
+    // The view leaves the console's screen and state as they were; the key
+    // that opened it ends an Esc pair like any other key.
+    if (kbch == kSkyViewKey && !scan_code) {
+      sky_view_run();
+      last_kbch = kbch;
+      continue;
+    }
     if (kbch == 27 && last_kbch == 27) break;
     do_command(kbch);
     last_kbch = kbch;

@@ -30,7 +30,8 @@ static const char long_help[] =
     "\n  --simulate      use the built-in simulated receiver as port 1"
     "\n  --no-status     leave row 25 empty instead of showing the status line"
     "\n  --help          show this text"
-    "\n  --version       show the version\n";
+    "\n  --version       show the version"
+    "\nKeys: '?' lists the keystroke commands; S shows the sky view, S or Esc closes it.\n";
 
 // Starts the simulated receiver on a pseudo-terminal and makes its other end
 // the device of the port.

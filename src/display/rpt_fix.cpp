@@ -3,13 +3,13 @@
 
 #include "display/rpt_fix.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "display/angles.h"
 #include "display/rowa_rpt.h"
+#include "display/rpt_observer.h"
 #include "protocol/parser.h"
 
 namespace {
@@ -21,35 +21,6 @@ constexpr float kRadToDegSingle = 57.29578f;
 constexpr double kSemicircleScale = kPi / 2147483648.0;
 // Entries of the satellite list of 0x8F-20 that the unpacker fills.
 constexpr int k8F20Svs = 8;
-
-// Truncates toward zero; a received value out of the range of an int (or
-// NaN) would make the plain conversion undefined, so it gives the int limit
-// of its sign (NaN the lower one).
-int whole(double v) {
-  if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int>(v);
-  return v > 0 ? INT_MAX : INT_MIN;
-}
-
-// A signed angle in degrees as hemisphere letter, whole degrees and minutes.
-// The minutes are computed in the angle's own precision and never carry into
-// the degrees.
-struct DEG_MIN {
-  char hemisphere;
-  int deg;
-  double min;
-};
-
-template <class T>
-DEG_MIN deg_min(T angle, char positive, char negative) {
-  DEG_MIN r{positive, 0, 0.0};
-  if (angle < 0) {
-    r.hemisphere = negative;
-    angle = -angle;
-  }
-  r.deg = whole(angle);
-  r.min = (angle - static_cast<T>(r.deg)) * 60.0;
-  return r;
-}
 
 // A grid letter of 0 would end the text at the letter and hide the rest of
 // the line, so it shows as '?'.
@@ -113,6 +84,7 @@ struct GPS_TIME {
 int unpack(const ROWAPKT* rpt, GPS_TIME* r) { return rpt_0x41(rpt, &r->time_of_week, &r->UTC_offset, &r->week_num); }
 
 void text(const GPS_TIME& r) {
+  if (rpt_observer) rpt_observer->time(r.time_of_week, r.week_num, r.UTC_offset);
   rpt_printf("\nGPS time:%s GPS week: %d   UTC offset %.1f", show_time(r.time_of_week), r.week_num, r.UTC_offset);
 }
 
@@ -183,6 +155,7 @@ int unpack(const ROWAPKT* rpt, SINGLE_LLA_POSITION* r) {
 }
 
 void text(const SINGLE_LLA_POSITION& r) {
+  if (rpt_observer) rpt_observer->position(0x4A, r.lat, r.lon, r.alt);
   const float lat = r.lat * kRadToDegSingle;
   const float lon = r.lon * kRadToDegSingle;
   const DEG_MIN la = deg_min(lat, 'N', 'S');
@@ -266,6 +239,7 @@ int unpack(const ROWAPKT* rpt, DOUBLE_LLA_POSITION* r) {
 }
 
 void text(const DOUBLE_LLA_POSITION& r) {
+  if (rpt_observer) rpt_observer->position(0x84, r.lat, r.lon, r.alt);
   const double lat = r.lat * kDegPerRad;
   const double lon = r.lon * kDegPerRad;
   const DEG_MIN la = deg_min(lat, 'N', 'S');
@@ -348,6 +322,7 @@ int unpack(const ROWAPKT* rpt, FIX_8F20* r) {
 }
 
 void text(const FIX_8F20& r) {
+  if (rpt_observer) rpt_observer->position(0x8F, r.lat, r.lon, r.alt);
   const double latdeg = std::fabs(r.lat) * kDegPerRad;
   const double londeg = std::fabs(r.lon) * kDegPerRad;
   const WEEK_CLOCK c = week_clock(r.time_of_fix);

@@ -7,6 +7,7 @@
 
 #include "display/angles.h"
 #include "display/rowa_rpt.h"
+#include "display/rpt_observer.h"
 #include "display/text_tables.h"
 #include "protocol/parser.h"
 
@@ -29,6 +30,7 @@ struct SNR_ALL_SVS {
 int unpack(const ROWAPKT* rpt, SNR_ALL_SVS* r) { return rpt_0x47(rpt, &r->nsvs, r->sv_prn, r->snr, kMaxSnrSvs); }
 
 void text(const SNR_ALL_SVS& r) {
+  if (rpt_observer) rpt_observer->signals(r.nsvs, r.sv_prn, r.snr);
   rpt_printf("\nSNR for satellites: %d", r.nsvs);
   for (int i = 0; i < r.nsvs; ++i) rpt_printf("\n    SV %02d   %6.2f", r.sv_prn[i], r.snr[i]);
 }
@@ -156,6 +158,7 @@ int unpack(const ROWAPKT* rpt, SV_TRACKING_STATUS* r) {
 }
 
 void text(const SV_TRACKING_STATUS& r) {
+  if (rpt_observer) rpt_observer->tracking(r.sv_prn, r.acq_flag, r.signal_level, r.elev, r.azim);
   rpt_printf("\n SV%2d  %1d %1d  %1d   %1d   %4.1f  %s  %5.1f  %5.1f   %d    %d    %d    %d", r.sv_prn, r.chan, r.slot,
              r.acq_flag, r.eph_flag, r.signal_level, show_time(r.time_of_last_msmt), r.elev * kDegPerRad,
              r.azim * kDegPerRad, r.old_msmt_flag, r.integer_msec_flag, r.bad_data_flag, r.data_collect_flag);
@@ -190,6 +193,7 @@ int unpack(const ROWAPKT* rpt, ALLSV_SELECTION* r) {
 const char* selection_mode(uint8_t manual_mode) { return manual_mode ? "Manual" : "Auto"; }
 
 void text(const ALLSV_SELECTION& r) {
+  if (rpt_observer) rpt_observer->selection(r.manual_mode, r.nsvs, r.ndim, r.sv_prn, r.pdop, r.hdop, r.vdop, r.tdop);
   rpt_printf("\nMode: %d SV (%d-D, %s):", r.nsvs, r.ndim - 1, selection_mode(r.manual_mode));
   for (int i = 0; i < r.nsvs; ++i) {
     if (r.sv_prn[i]) rpt_printf(" %02d", r.sv_prn[i]);

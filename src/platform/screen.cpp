@@ -10,12 +10,26 @@ struct CELL {
 
 static constexpr int kPrintfBuffer = 2048;
 
-static CELL cells[kScreenRows][kScreenCols];
-static TEXT_INFO state = {1, 1, kScreenCols, kScreenRows, 0x07, 0x07, 1, 1};
+// Every page has its own cells, window and cursor. Writes go to the write
+// page; front ends read the shown page, and only a change of what they show
+// moves the version, so a page written out of sight costs no redraw.
+static CELL pages[kScreenPages][kScreenRows][kScreenCols];
+static TEXT_INFO page_state[kScreenPages] = {{1, 1, kScreenCols, kScreenRows, 0x07, 0x07, 1, 1},
+                                             {1, 1, kScreenCols, kScreenRows, 0x07, 0x07, 1, 1}};
+static int write_page = kConsolePage;
+static int shown_page = kConsolePage;
 static uint32_t version = 1;
 
-static int win_width() { return state.winright - state.winleft + 1; }
-static int win_height() { return state.winbottom - state.wintop + 1; }
+// The write page's cells and state, which every operation below works on.
+static CELL (*cells)[kScreenCols] = pages[kConsolePage];
+static TEXT_INFO* st = &page_state[kConsolePage];
+
+static void changed() {
+  if (write_page == shown_page) ++version;
+}
+
+static int win_width() { return st->winright - st->winleft + 1; }
+static int win_height() { return st->winbottom - st->wintop + 1; }
 
 // Cell at screen coordinates the callers have already checked.
 static CELL& cell(int col, int row) { return cells[row - 1][col - 1]; }
@@ -25,75 +39,96 @@ static bool on_screen(int col, int row) {
 }
 
 static void blank(int row, int from_col, int to_col) {
-  for (int c = from_col; c <= to_col; ++c) cell(c, row) = CELL{' ', state.attribute};
+  for (int c = from_col; c <= to_col; ++c) cell(c, row) = CELL{' ', st->attribute};
 }
 
 // The window's rows move up one; the new bottom row is blank in the current
 // attribute. Cells outside the window's columns are not touched.
 static void scroll_up() {
-  for (int r = state.wintop; r < state.winbottom; ++r)
-    for (int c = state.winleft; c <= state.winright; ++c) cell(c, r) = cell(c, r + 1);
-  blank(state.winbottom, state.winleft, state.winright);
+  for (int r = st->wintop; r < st->winbottom; ++r)
+    for (int c = st->winleft; c <= st->winright; ++c) cell(c, r) = cell(c, r + 1);
+  blank(st->winbottom, st->winleft, st->winright);
 }
 
 static void line_down() {
-  if (state.cury < win_height())
-    ++state.cury;
+  if (st->cury < win_height())
+    ++st->cury;
   else
     scroll_up();
 }
 
 void scr_init(uint8_t startup_attr) {
-  for (auto& row : cells)
-    for (auto& c : row) c = CELL{' ', startup_attr};
-  state = TEXT_INFO{1, 1, kScreenCols, kScreenRows, startup_attr, startup_attr, 1, 1};
+  for (auto& page : pages)
+    for (auto& row : page)
+      for (auto& c : row) c = CELL{' ', startup_attr};
+  for (TEXT_INFO& ti : page_state) ti = TEXT_INFO{1, 1, kScreenCols, kScreenRows, startup_attr, startup_attr, 1, 1};
+  scr_write_page(kConsolePage);
+  shown_page = kConsolePage;
   ++version;
 }
+
+int scr_write_page(int page) {
+  const int previous = write_page;
+  if (page >= 0 && page < kScreenPages) {
+    write_page = page;
+    cells = pages[page];
+    st = &page_state[page];
+  }
+  return previous;
+}
+
+void scr_show_page(int page) {
+  if (page < 0 || page >= kScreenPages || page == shown_page) return;
+  shown_page = page;
+  ++version;
+}
+
+int scr_shown_page() { return shown_page; }
 
 int scr_window(int left, int top, int right, int bottom) {
   if (!on_screen(left, top) || !on_screen(right, bottom) || left > right || top > bottom)
     return -1;
-  state.winleft = static_cast<uint8_t>(left);
-  state.wintop = static_cast<uint8_t>(top);
-  state.winright = static_cast<uint8_t>(right);
-  state.winbottom = static_cast<uint8_t>(bottom);
-  state.curx = 1;
-  state.cury = 1;
-  ++version;
+  st->winleft = static_cast<uint8_t>(left);
+  st->wintop = static_cast<uint8_t>(top);
+  st->winright = static_cast<uint8_t>(right);
+  st->winbottom = static_cast<uint8_t>(bottom);
+  st->curx = 1;
+  st->cury = 1;
+  changed();
   return 0;
 }
 
 void scr_gotoxy(int x, int y) {
   if (x < 1 || x > win_width() || y < 1 || y > win_height()) return;
-  state.curx = static_cast<uint8_t>(x);
-  state.cury = static_cast<uint8_t>(y);
-  ++version;
+  st->curx = static_cast<uint8_t>(x);
+  st->cury = static_cast<uint8_t>(y);
+  changed();
 }
 
-int scr_wherex() { return state.curx; }
+int scr_wherex() { return st->curx; }
 
-int scr_wherey() { return state.cury; }
+int scr_wherey() { return st->cury; }
 
-void scr_gettextinfo(TEXT_INFO* ti) { *ti = state; }
+void scr_gettextinfo(TEXT_INFO* ti) { *ti = *st; }
 
 void scr_clreol() {
-  blank(state.wintop + state.cury - 1, state.winleft + state.curx - 1, state.winright);
-  ++version;
+  blank(st->wintop + st->cury - 1, st->winleft + st->curx - 1, st->winright);
+  changed();
 }
 
 void scr_clrscr() {
-  for (int r = state.wintop; r <= state.winbottom; ++r) blank(r, state.winleft, state.winright);
-  state.curx = 1;
-  state.cury = 1;
-  ++version;
+  for (int r = st->wintop; r <= st->winbottom; ++r) blank(r, st->winleft, st->winright);
+  st->curx = 1;
+  st->cury = 1;
+  changed();
 }
 
 static void put_glyph(uint8_t c) {
-  cell(state.winleft + state.curx - 1, state.wintop + state.cury - 1) = CELL{c, state.attribute};
-  if (state.curx < win_width()) {
-    ++state.curx;
+  cell(st->winleft + st->curx - 1, st->wintop + st->cury - 1) = CELL{c, st->attribute};
+  if (st->curx < win_width()) {
+    ++st->curx;
   } else {
-    state.curx = 1;
+    st->curx = 1;
     line_down();
   }
 }
@@ -101,24 +136,24 @@ static void put_glyph(uint8_t c) {
 void scr_putch(uint8_t c) {
   switch (c) {
     case '\r':
-      state.curx = 1;
+      st->curx = 1;
       break;
     case '\n':
       line_down();
       break;
     case '\b':
-      if (state.curx > 1) --state.curx;
+      if (st->curx > 1) --st->curx;
       break;
     default:
       put_glyph(c);
       break;
   }
-  ++version;
+  changed();
 }
 
 void scr_putglyph(uint8_t c) {
   put_glyph(c);
-  ++version;
+  changed();
 }
 
 void scr_puts(const char* s) {
@@ -138,26 +173,29 @@ int scr_printf(const char* fmt, ...) {
 }
 
 void scr_textattr(uint8_t a) {
-  state.attribute = a;
-  ++version;
+  st->attribute = a;
+  changed();
 }
 
 // The blink bit 7 travels with the foreground, as the PC console does it.
-void scr_textcolor(int fg) { scr_textattr(static_cast<uint8_t>((state.attribute & 0x70) | (fg & 0x8F))); }
+void scr_textcolor(int fg) { scr_textattr(static_cast<uint8_t>((st->attribute & 0x70) | (fg & 0x8F))); }
 
 void scr_textbackground(int bg) {
-  scr_textattr(static_cast<uint8_t>((state.attribute & 0x8F) | ((bg << 4) & 0x70)));
+  scr_textattr(static_cast<uint8_t>((st->attribute & 0x8F) | ((bg << 4) & 0x70)));
 }
 
-void scr_highvideo() { scr_textattr(state.attribute | 0x08); }
+void scr_highvideo() { scr_textattr(st->attribute | 0x08); }
 
-void scr_lowvideo() { scr_textattr(state.attribute & ~0x08); }
+void scr_lowvideo() { scr_textattr(st->attribute & ~0x08); }
 
-void scr_normvideo() { scr_textattr(state.normattr); }
+void scr_normvideo() { scr_textattr(st->normattr); }
 
-uint8_t scr_char(int col, int row) { return on_screen(col, row) ? cell(col, row).ch : 0; }
+// The cell at screen coordinates of the page front ends show.
+static const CELL& shown_cell(int col, int row) { return pages[shown_page][row - 1][col - 1]; }
 
-uint8_t scr_attr(int col, int row) { return on_screen(col, row) ? cell(col, row).attr : 0; }
+uint8_t scr_char(int col, int row) { return on_screen(col, row) ? shown_cell(col, row).ch : 0; }
+
+uint8_t scr_attr(int col, int row) { return on_screen(col, row) ? shown_cell(col, row).attr : 0; }
 
 void scr_put_row(int row, const char* text, uint8_t attr) {
   if (row < 1 || row > kScreenRows) return;
@@ -165,19 +203,20 @@ void scr_put_row(int row, const char* text, uint8_t attr) {
     const uint8_t ch = *text ? static_cast<uint8_t>(*text++) : ' ';
     cell(c, row) = CELL{ch, attr};
   }
-  ++version;
+  changed();
 }
 
 void scr_row_text(int row, char out[kScreenCols + 1]) {
   int n = 0;
   if (row >= 1 && row <= kScreenRows)
-    for (; n < kScreenCols; ++n) out[n] = static_cast<char>(cells[row - 1][n].ch);
+    for (; n < kScreenCols; ++n) out[n] = static_cast<char>(shown_cell(n + 1, row).ch);
   out[n] = '\0';
 }
 
 void scr_cursor(int* col, int* row) {
-  *col = state.winleft + state.curx - 1;
-  *row = state.wintop + state.cury - 1;
+  const TEXT_INFO& shown = page_state[shown_page];
+  *col = shown.winleft + shown.curx - 1;
+  *row = shown.wintop + shown.cury - 1;
 }
 
 uint32_t scr_version() { return version; }

@@ -3,10 +3,18 @@
 // attribute (bits 0-3 foreground with bit 3 intensity, bits 4-6 background),
 // a text window and a cursor. Coordinates are 1-based; the cursor is kept
 // relative to the window. No I/O here: front ends draw from this model.
+//
+// The model holds two pages of that kind: the console's, and one for a
+// full-screen view. All writes and state queries work on the write page;
+// front ends show the shown page. A view is drawn on its own page and shown
+// in place of the console's, which goes on being written meanwhile and is
+// back unchanged, with what arrived, when it is shown again.
 
 #include <cstdint>
 
 constexpr int kScreenCols = 80, kScreenRows = 25;
+constexpr int kScreenPages = 2;
+constexpr int kConsolePage = 0, kViewPage = 1;
 
 // The console state as read back by scr_gettextinfo: window rectangle in
 // screen coordinates, current and start-up attribute, cursor in the window.
@@ -14,9 +22,22 @@ struct TEXT_INFO {
   uint8_t winleft, wintop, winright, winbottom, attribute, normattr, curx, cury;
 };
 
-// Blanks every cell in `startup_attr`, makes the whole screen the window,
-// puts the cursor at 1,1 and makes `startup_attr` current and normal.
+// Blanks every cell of every page in `startup_attr`, makes the whole screen
+// the window, puts the cursor at 1,1 and makes `startup_attr` current and
+// normal on each; the console page is written and shown.
 void scr_init(uint8_t startup_attr);
+
+// Directs every operation below but the read-back ones to page `page`;
+// returns the page written before. A page outside 0..kScreenPages-1 changes
+// nothing.
+int scr_write_page(int page);
+
+// Makes page `page` the one that scr_char, scr_attr, scr_row_text and
+// scr_cursor read and front ends show; a page outside the range is ignored.
+void scr_show_page(int page);
+
+// The page being shown.
+int scr_shown_page();
 
 // Defines the text window in screen coordinates and puts the cursor at its
 // top-left corner; returns 0, or -1 (nothing changed) when the rectangle is
@@ -79,24 +100,27 @@ void scr_lowvideo();
 // Makes the start-up attribute (normattr) current again.
 void scr_normvideo();
 
-// The byte in the cell at screen column `col`, row `row`; 0 off the screen.
+// The byte in the cell at screen column `col`, row `row` of the shown page;
+// 0 off the screen.
 uint8_t scr_char(int col, int row);
 
-// The attribute of the cell at screen column `col`, row `row`; 0 off the screen.
+// The attribute of that cell of the shown page; 0 off the screen.
 uint8_t scr_attr(int col, int row);
 
-// Fills screen row `row` with `text` in attribute `attr`, blank after the
-// text's end and cut at column 80; the window, the cursor and the current
-// attribute stay as they are. A row off the screen changes nothing.
+// Fills screen row `row` of the write page with `text` in attribute `attr`,
+// blank after the text's end and cut at column 80; the window, the cursor
+// and the current attribute stay as they are. A row off the screen changes
+// nothing.
 void scr_put_row(int row, const char* text, uint8_t attr);
 
-// Copies the 80 bytes of screen row `row` into `out` and NUL-terminates it;
-// a row off the screen gives an empty string.
+// Copies the 80 bytes of screen row `row` of the shown page into `out` and
+// NUL-terminates it; a row off the screen gives an empty string.
 void scr_row_text(int row, char out[kScreenCols + 1]);
 
-// Stores the cursor position in screen coordinates.
+// Stores the shown page's cursor position in screen coordinates.
 void scr_cursor(int* col, int* row);
 
-// A counter that changes on every modification of cells, window or cursor,
-// so a front end redraws only when it differs from the one it last drew.
+// A counter that changes on every modification of the shown page's cells,
+// window or cursor and when another page is shown, so a front end redraws
+// only when it differs from the one it last drew.
 uint32_t scr_version();

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "display/angles.h"
+#include "display/sky_view.h"
+#include "protocol/format.h"
 #include "protocol/parser.h"
 #include "sim/sim.h"
 #include "scratch_dir.h"
@@ -311,6 +314,121 @@ TEST(Terminal, EveryWayOutGivesTheTerminalBack) {
     EXPECT_EQ(stty.find("-echo "), std::string::npos) << c.name << "\n" << stty;
     std::remove(modes.c_str());
   }
+}
+
+struct SKY_LOOK {
+  uint8_t prn;
+  int col, row;  // the first cell of the PRN's label in the sky view
+};
+
+// The satellites the simulated receiver tracks `seconds` after its start, as
+// its own 0x5C answers to a query for all satellites give them, and where
+// the sky view puts them.
+std::vector<SKY_LOOK> simulated_sky(SIM_OPTIONS o, int seconds) {
+  sim_init(&o, o.fixed_time * 1000);
+  uint8_t buf[65536];
+  sim_advance(seconds * 1000u);
+  while (sim_to_pc(buf, sizeof buf) > 0) {
+  }
+  ROWAPKT cmd;
+  cmd_0x3C(&cmd, 0);
+  send_cmd(&cmd, [](int b) {
+    sim_from_pc(static_cast<uint8_t>(b));
+    return 0;
+  });
+  sim_advance(seconds * 1000u + 1000u);
+  std::vector<SKY_LOOK> out;
+  ROWAPKT rx{};
+  for (size_t n; (n = sim_to_pc(buf, sizeof buf)) > 0;) {
+    for (size_t i = 0; i < n; ++i) {
+      rowa_input_proc(&rx, buf[i]);
+      if (rx.status != PS_COMPLETE) continue;
+      rx.status = PS_OUTSIDE;
+      uint8_t prn, slot, chan, acq, eph, old_msmt, msec, bad, collect;
+      float level, when, elev, azim;
+      if (rx.code != 0x5C || rpt_0x5C(&rx, &prn, &slot, &chan, &acq, &eph, &level, &when, &elev, &azim, &old_msmt,
+                                      &msec, &bad, &collect) != 0)
+        continue;
+      int col, row;
+      sky_plot_cell(elev * kDegPerRad, azim * kDegPerRad, &col, &row);
+      out.push_back({prn, col > kSkyPlotCol ? col - 1 : col, row});
+    }
+  }
+  return out;
+}
+
+// A screen row as its cells, one code point each.
+std::u32string cells(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : c & (0x7F >> n);
+    for (int k = 1; k < n && i + k < utf8.size(); ++k) cp = cp << 6 | (utf8[i + k] & 0x3F);
+    out += cp;
+    i += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+// The label of `prn` on the screen within a cell of where it belongs (the
+// satellites move on while the test runs).
+bool label_near(const std::vector<std::u32string>& screen, const SKY_LOOK& s) {
+  const std::u32string label = {static_cast<char32_t>('0' + s.prn / 10), static_cast<char32_t>('0' + s.prn % 10)};
+  for (int row = s.row - 1; row <= s.row + 1; ++row) {
+    if (row < 1 || row > static_cast<int>(screen.size())) continue;
+    const std::u32string& r = screen[static_cast<size_t>(row - 1)];
+    for (int col = s.col - 1; col <= s.col + 1; ++col)
+      if (col >= 1 && r.compare(static_cast<size_t>(col - 1), 2, label) == 0) return true;
+  }
+  return false;
+}
+
+TEST(Terminal, SkyViewShowsTheSatellitesTheReceiverTracks) {
+  // Two hours into the year the simulated receiver at its default place
+  // tracks eight satellites, none of them close to another in the plot.
+  constexpr int64_t kEightInView = kFixedTime + 7200;
+  SIM_OPTIONS o;
+  sim_default_options(&o);
+  o.seed = 3;
+  o.fixed_time = kEightInView;
+  const std::vector<SKY_LOOK> sky = simulated_sky(o, 5);
+  ASSERT_EQ(sky.size(), 8u);
+
+  Session s({"--seed=3", "--fixed-time=" + std::to_string(kEightInView)});
+  ASSERT_TRUE(s.ready());
+  TmuxSession& t = s.term();
+  ASSERT_TRUE(t.wait_for("SLLA:")) << t.screen();
+  t.keys("S");
+  ASSERT_TRUE(t.wait_for("ROWATERM sky view")) << t.screen();
+  std::string missing;
+  const bool all = TmuxSession::poll(20.0, [&] {
+    std::vector<std::u32string> screen;
+    for (const std::string& r : rows(t.screen())) screen.push_back(cells(r));
+    missing.clear();
+    for (const SKY_LOOK& sv : sky)
+      if (!label_near(screen, sv))
+        missing += " " + std::to_string(sv.prn) + " at " + std::to_string(sv.col) + "," + std::to_string(sv.row);
+    return missing.empty();
+  });
+  EXPECT_TRUE(all) << "not in their places:" << missing << "\n" << t.screen();
+  // Its queries are answered while it is open: the signal levels stay fresh.
+  EXPECT_TRUE(TmuxSession::poll(20.0, [&] {
+    const std::vector<std::string> r = rows(t.screen());
+    return r.size() > 1 && (r[1].find("Signal levels          0 s ago") != std::string::npos ||
+                            r[1].find("Signal levels          1 s ago") != std::string::npos);
+  })) << t.screen();
+  EXPECT_TRUE(t.wait_for("3-D, Auto; 8 satellites used")) << t.screen();
+
+  t.keys("S");
+  ASSERT_TRUE(t.wait_for("Press '?' to access the Keystroke Command List")) << t.screen();
+  EXPECT_EQ(t.screen().find("ROWATERM sky view"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find("SNR for satellites: 8"), std::string::npos)
+      << "the view's answers are in the report window\n" << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("Press ESC to exit program")) << t.screen();
+  t.keys("Escape");
+  EXPECT_EQ(t.exit_status(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/screen.h"
 
 // The 80 bytes of screen row `row`.
@@ -33,4 +34,21 @@ inline bool row_attr_is(int row, uint8_t attr) {
   for (int c = 1; c <= kScreenCols; ++c)
     if (scr_attr(c, row) != attr) return false;
   return true;
+}
+
+// Screen row `row` from column `first` on, in the glyphs a terminal shows,
+// as UTF-8, without its trailing blanks; for screens drawn with the line and
+// block characters.
+inline std::string row_glyphs(int row, int first = 1) {
+  std::string s;
+  for (int c = first; c <= kScreenCols; ++c) s += cp437_utf8(scr_char(c, row));
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// Every screen row as row_glyphs gives it, row 1 at index 0.
+inline std::vector<std::string> screen_glyphs() {
+  std::vector<std::string> s;
+  for (int r = 1; r <= kScreenRows; ++r) s.push_back(row_glyphs(r));
+  return s;
 }

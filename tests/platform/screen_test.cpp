@@ -286,4 +286,61 @@ TEST_F(ScreenTest, VersionChangesOnEveryModificationOnly) {
   EXPECT_EQ(scr_version(), before) << "reading changed the version";
 }
 
+// A view drawn on its own page hides the console's page without touching
+// it: the console goes on being written out of sight, with its own window
+// and cursor, and is shown again as it was left plus those writes.
+TEST_F(ScreenTest, PagesKeepTheirOwnCellsWindowAndCursor) {
+  scr_window(1, 5, 80, 20);
+  scr_puts("console");
+  scr_show_page(kViewPage);
+  EXPECT_EQ(scr_shown_page(), kViewPage);
+  EXPECT_EQ(row_trim(5), "") << "the view page starts blank";
+
+  const uint32_t hidden = scr_version();
+  scr_puts(" more");  // still the console page, now out of sight
+  EXPECT_EQ(scr_version(), hidden) << "a write out of sight moved the version";
+  EXPECT_EQ(row_trim(5), "");
+
+  EXPECT_EQ(scr_write_page(kViewPage), kConsolePage);
+  TEXT_INFO ti;
+  scr_gettextinfo(&ti);
+  EXPECT_EQ(ti.wintop, 1) << "the view page has a window of its own";
+  scr_gotoxy(3, 2);
+  scr_puts("view");
+  EXPECT_NE(scr_version(), hidden) << "a write to the shown page did not move the version";
+  EXPECT_EQ(row_trim(2), "  view");
+  int col, row;
+  scr_cursor(&col, &row);
+  EXPECT_EQ(col, 7);
+  EXPECT_EQ(row, 2);
+
+  EXPECT_EQ(scr_write_page(kConsolePage), kViewPage);
+  scr_gettextinfo(&ti);
+  EXPECT_EQ(ti.wintop, 5);
+  EXPECT_EQ(ti.curx, 13);
+  const uint32_t shown_view = scr_version();
+  scr_show_page(kConsolePage);
+  EXPECT_NE(scr_version(), shown_view) << "showing another page did not move the version";
+  EXPECT_EQ(row_trim(5), "console more");
+  EXPECT_EQ(row_trim(2), "");
+  scr_cursor(&col, &row);
+  EXPECT_EQ(col, 13);
+  EXPECT_EQ(row, 5);
+
+  scr_show_page(kScreenPages);  // no such page
+  EXPECT_EQ(scr_write_page(-1), kConsolePage);
+  EXPECT_EQ(scr_shown_page(), kConsolePage);
+
+  scr_write_page(kViewPage);
+  scr_show_page(kViewPage);
+  scr_init(0x07);
+  EXPECT_EQ(scr_shown_page(), kConsolePage) << "init shows the console page";
+  EXPECT_EQ(scr_write_page(kViewPage), kConsolePage) << "init writes the console page";
+  EXPECT_EQ(row_trim(2), "");
+  scr_show_page(kViewPage);
+  EXPECT_EQ(row_trim(2), "") << "init blanks every page";
+  scr_write_page(kConsolePage);
+  scr_show_page(kConsolePage);
+}
+
 }  // namespace

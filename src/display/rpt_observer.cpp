@@ -1,0 +1,3 @@
+#include "display/rpt_observer.h"
+
+const RPT_OBSERVER* rpt_observer = nullptr;
