@@ -49,13 +49,14 @@ void on_time(float time_of_week, int16_t week_num, float) { sky_note_time(&state
 const RPT_OBSERVER observer = {on_tracking, on_signals, on_selection, on_position, on_time};
 
 // The queries answer as unsolicited reports: no reply counter is armed, so
-// a command's own replies are counted as before.
+// a command's own replies are counted as before. While the device is gone
+// nothing is sent, and the next queries go out two seconds later.
 void send_queries(uint32_t now) {
   ROWAPKT cmd;
   cmd_0x3C(&cmd, 0);  // satellite 0: all of them
-  send_cmd(&cmd, sendb);
+  send_packet(&cmd);
   cmd_0x27(&cmd);
-  send_cmd(&cmd, sendb);
+  send_packet(&cmd);
   queried = true;
   last_query_ms = now;
 }

@@ -231,7 +231,10 @@ TEST_F(SkySession, ConsoleScreenIsBackWithTheReportsThatArrived) {
   EXPECT_EQ(run_actions(&b), 0);
 
   EXPECT_EQ(opened.screen[0], "  ROWATERM sky view                              S or Esc: back to the console");
-  EXPECT_EQ(with_view.screen, without_view.screen);
+  // Rows 1 to 24; row 25 is the status line, whose counts the view's
+  // queries and answers move on.
+  EXPECT_EQ(rows(with_view.screen, 1, 24), rows(without_view.screen, 1, 24));
+  EXPECT_EQ(with_view.screen[24].rfind(" loop0 ", 0), 0u) << "the status line is back on row 25";
   EXPECT_NE(with_view.screen, first) << "the report that came while the view was open is missing";
   EXPECT_EQ(std::memcmp(&with_view.ti, &without_view.ti, sizeof(TEXT_INFO)), 0);
   EXPECT_EQ(with_view.win, without_view.win);
@@ -244,6 +247,7 @@ TEST_F(SkySession, QueriesEveryTwoSecondsWhileOpenOnly) {
   std::vector<int> timeouts;
   auto take = [&] { sent.push_back(take_sent()); };
   auto timeout = [&] { timeouts.push_back(headless_stats().last_wait_timeout); };
+  int closed_wait = 0;
   Actions a;
   a.steps = {
       [&] {
@@ -272,7 +276,7 @@ TEST_F(SkySession, QueriesEveryTwoSecondsWhileOpenOnly) {
         keys("S");
       },
       [&] {
-        timeout();
+        closed_wait = sky_view_wait_ms();
         at(kStart + 20000);
       },
       [&] { take(); },  // 5: closed again
@@ -285,12 +289,12 @@ TEST_F(SkySession, QueriesEveryTwoSecondsWhileOpenOnly) {
   EXPECT_EQ(sent[3], both_queries()) << "2000 ms after the first";
   EXPECT_EQ(sent[4], both_queries());
   EXPECT_EQ(sent[5], std::vector<uint8_t>{}) << "queries after the view was closed";
-  // The wait loop sleeps until the next query is due, and for good once the
-  // view is closed and nothing else is due.
-  ASSERT_EQ(timeouts.size(), 3u);
+  // The wait loop sleeps until the next query is due (the status line
+  // waits meanwhile), and the closed view has nothing due.
+  ASSERT_EQ(timeouts.size(), 2u);
   EXPECT_EQ(timeouts[0], 2000);
   EXPECT_EQ(timeouts[1], 1);
-  EXPECT_EQ(timeouts[2], -1);
+  EXPECT_EQ(closed_wait, -1);
 }
 
 // The view's answers arrive as unsolicited reports in the report window; a
