@@ -15,6 +15,7 @@
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "platform/screen_rows.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -141,6 +142,10 @@ TEST_F(SkyView, SatellitesLandAtTheirAzimuthAndElevation) {
     for (int r = 2; r <= kPlotBottomRow; ++r) EXPECT_EQ(plot_row(r), want[r - 2]) << c.name << ", row " << r;
     for (const auto& l : c.labels) {
       for (int i = 0; l.text[i]; ++i) EXPECT_EQ(scr_attr(l.col + i, l.row), l.attr) << c.name << ": " << l.text;
+      // Without colours (NO_COLOR) a satellite in the fix is bold, the others normal.
+      const TERM_STYLE plain = terminal_style(scr_attr(l.col, l.row), 0, 0);
+      EXPECT_EQ(plain.bold, l.attr == kUsedAttr) << c.name << ": " << l.text;
+      EXPECT_FALSE(plain.reverse) << c.name << ": " << l.text;
     }
   }
 }
