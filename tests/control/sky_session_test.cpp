@@ -246,7 +246,11 @@ TEST_F(SkySession, QueriesEveryTwoSecondsWhileOpenOnly) {
   std::vector<std::vector<uint8_t>> sent;
   std::vector<int> timeouts;
   auto take = [&] { sent.push_back(take_sent()); };
-  auto timeout = [&] { timeouts.push_back(headless_stats().last_wait_timeout); };
+  std::vector<int> view_waits;
+  auto timeout = [&] {
+    timeouts.push_back(headless_stats().last_wait_timeout);
+    view_waits.push_back(sky_view_wait_ms());
+  };
   int closed_wait = 0;
   Actions a;
   a.steps = {
@@ -289,11 +293,15 @@ TEST_F(SkySession, QueriesEveryTwoSecondsWhileOpenOnly) {
   EXPECT_EQ(sent[3], both_queries()) << "2000 ms after the first";
   EXPECT_EQ(sent[4], both_queries());
   EXPECT_EQ(sent[5], std::vector<uint8_t>{}) << "queries after the view was closed";
-  // The wait loop sleeps until the next query is due (the status line
-  // waits meanwhile), and the closed view has nothing due.
+  // The view is next due when its next query is, and the wait loop blocks
+  // no longer than that; the closed view has nothing due.
   ASSERT_EQ(timeouts.size(), 2u);
-  EXPECT_EQ(timeouts[0], 2000);
-  EXPECT_EQ(timeouts[1], 1);
+  EXPECT_EQ(view_waits[0], 2000);
+  EXPECT_EQ(view_waits[1], 1);
+  for (size_t i = 0; i < timeouts.size(); ++i) {
+    EXPECT_GE(timeouts[i], 0) << i;
+    EXPECT_LE(timeouts[i], view_waits[i]) << i;
+  }
   EXPECT_EQ(closed_wait, -1);
 }
 
