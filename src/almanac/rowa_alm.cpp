@@ -78,6 +78,7 @@ static void wait_until(ROWAPKT* rpt, uint8_t code, int type, int sv) {
       serial_clear_wake();
       wake_drained = true;
     } else {
+      log_write_out();
       fe->present();
       fe->wait(serial_wake_fd(), -1);
       wake_drained = false;

@@ -2,6 +2,9 @@
 // switched by the receiver's time reports, and the dialogs that open and
 // close the named file.
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include "console/prompts.h"
 #include "console/rowa_utl.h"
 #include "control/rowaterm.h"
+#include "platform/clock.h"
 #include "platform/screen.h"
 
 constexpr double kSecondsPerHour = 3600.0;
@@ -18,6 +22,15 @@ constexpr int kTypedNameMax = 70;
 
 // The GPS time at which the hour of the current hourly file began.
 static double file_start_time = kNoFileStart;
+
+// While bytes keep streaming the log is written out at least this often, so
+// a program reading the file sees each report within a fraction of a second.
+constexpr uint32_t kWriteOutIntervalMs = 250;
+static uint32_t last_write_out_ms;
+
+// The last log of this run that lost data, named at the end of the run.
+static char incomplete_name[kFilenameSize];
+static int incomplete_errno;
 
 void reset_auto_file() { file_start_time = kNoFileStart; }
 
@@ -31,12 +44,76 @@ bool log_file_status(const char** name, long* size) {
   return true;
 }
 
+static void note_incomplete(const char* name, int err) {
+  std::snprintf(incomplete_name, sizeof incomplete_name, "%s", name);
+  incomplete_errno = err;
+}
+
+// The reason of a stream failure just seen; a write that failed earlier
+// (a flush of all streams, say) has left only the stream's error flag.
+static int failure_reason() { return errno ? errno : EIO; }
+
 // The C library disassociates a stream even when fclose fails, so the
-// handle is given up either way; only the message tells the two apart.
-static bool close_log(FILE** stream_ptr) {
-  const bool closed = fclose(*stream_ptr) == 0;
+// handle is given up either way; the result is 0 or the reason of the
+// failure, which also marks the log as incomplete.
+static int close_log(FILE** stream_ptr, const char* name) {
+  errno = 0;
+  int err = std::fflush(*stream_ptr) == 0 && !std::ferror(*stream_ptr) ? 0 : failure_reason();
+  errno = 0;
+  if (std::fclose(*stream_ptr) != 0 && err == 0) err = failure_reason();
   *stream_ptr = nullptr;
-  return closed;
+  if (err) note_incomplete(name, err);
+  return err;
+}
+
+// The log is given up at its first failure, so the message comes once and
+// nothing keeps trying on a full disk: a named log stays off until the user
+// opens one, and in hourly mode the next hour's file is tried as usual.
+void log_write_failed(int err) {
+  std::fclose(rowastream);
+  rowastream = nullptr;
+  note_incomplete(rowafilename, err);
+  char line[kFilenameSize + 128];
+  std::snprintf(line, sizeof line, "Log write error, '%s': %s", rowafilename, std::strerror(err));
+  report_line(line);
+}
+
+static void write_out_at(uint32_t now_ms) {
+  last_write_out_ms = now_ms;
+  if (!rowastream) return;
+  errno = 0;
+  if (std::fflush(rowastream) != 0 || std::ferror(rowastream)) log_write_failed(failure_reason());
+}
+
+void log_write_out() { write_out_at(clock_ms()); }
+
+void log_write_out_due(uint32_t now_ms) {
+  if (now_ms - last_write_out_ms >= kWriteOutIntervalMs) write_out_at(now_ms);
+}
+
+bool log_close() {
+  if (rowastream) close_log(&rowastream, rowafilename);
+  return incomplete_errno == 0;
+}
+
+int log_report_incomplete(FILE* out) {
+  if (incomplete_errno == 0) return 0;
+  std::fprintf(out, "rowaterm: log '%s' is incomplete: %s\n", incomplete_name, std::strerror(incomplete_errno));
+  return 1;
+}
+
+void log_reset() {
+  incomplete_name[0] = '\0';
+  incomplete_errno = 0;
+  last_write_out_ms = 0;
+}
+
+// "Could not open" with the system's reason on the line after it.
+static void show_open_error(const char* name, int err) {
+  scr_printf("Could not open '%s'.", name);
+  show_crlf();
+  scr_puts(std::strerror(err));
+  show_crlf();
 }
 
 void open_auto_file(double current_time) {
@@ -50,7 +127,7 @@ void open_auto_file(double current_time) {
   file_start_time = current_time - std::fmod(current_time, kSecondsPerHour);
 
   if (rowastream) {
-    if (!close_log(&rowastream)) {
+    if (close_log(&rowastream, rowafilename) != 0) {
       scr_printf("File close error, '%s'", rowafilename);
       return;
     }
@@ -61,13 +138,17 @@ void open_auto_file(double current_time) {
   const int hour_of_week = static_cast<int>((current_time - week_num * kGpsWeekSeconds) / kSecondsPerHour);
   snprintf(rowafilename, sizeof rowafilename, "T%03d-%03d.ROW", week_num % 1000, hour_of_week);
 
-  rowastream = fopen(rowafilename, "wb");
+  // A file of this hour from an earlier run (a restart within the hour)
+  // keeps its bytes; the new ones follow them.
+  struct stat st;
+  const bool exists = stat(rowafilename, &st) == 0;
+  rowastream = fopen(rowafilename, "ab");
   if (rowastream) {
-    scr_printf("Opened '%s'", rowafilename);
+    scr_printf(exists ? "Appending to '%s'" : "Opened '%s'", rowafilename);
+    show_crlf();
   } else {
-    scr_printf("Could not open '%s'.", rowafilename);
+    show_open_error(rowafilename, errno);
   }
-  show_crlf();
   switch_window(0);
 }
 
@@ -120,8 +201,7 @@ void open_file_storage(FILE** stream_ptr, char* filename) {
     }
     stream = fopen(newname, append_mode == 1 ? "ab" : "wb");
     if (stream) break;
-    scr_printf("Could not open '%s'.", newname);
-    show_crlf();
+    show_open_error(newname, errno);
     need = 1;
   }
 
@@ -141,7 +221,7 @@ void close_file_storage(FILE** stream_ptr, const char* filename) {
     set_cmd_esc(1);
     return;
   }
-  if (close_log(stream_ptr)) {
+  if (close_log(stream_ptr, filename) == 0) {
     scr_printf("Closing '%s'.", filename);
   } else {
     scr_printf("File close error, '%s'", filename);

@@ -60,6 +60,7 @@ static void reset_global_state() {
   rowastream = nullptr;
   rowafilename[0] = '\0';
   reset_auto_file();
+  log_reset();
   pc_baud_rate = pc_data_bits = pc_parity = pc_stop_bits = 0;
   std::memset(&rpt, 0, sizeof rpt);
   device_loss_shown = false;
@@ -130,6 +131,7 @@ static int wait_timeout_ms() {
 // once per burst of received bytes, right before the wait.
 static void about_to_block() {
   report_device_loss();
+  log_write_out();
   status_line_update();
   present_if_due();
 }
@@ -167,6 +169,7 @@ int read_rpts_wait_for_kbhit() {
       const bool emptied = serve_line(curr_window);
       timekeeper();
       sky_view_tick();
+      log_write_out_due(clock_ms());
       present_if_due();
       if (!emptied) continue;
       // The wake-up is drained before the ring is looked at a last time: a
@@ -187,17 +190,20 @@ int read_rpts_wait_for_kbhit() {
 
 int closechat() {
   sky_view_stop();
+  const bool log_complete = log_close();
   closeserial();
   status_line_enable(false);
   reset_screen();
   present_now();
   frontend_close();
+  // Said once the terminal is back, where it stays readable.
+  if (!log_complete) return log_report_incomplete(stderr);
   return 0;
 }
 
 void ctrlchandler(int sig) {
-  closechat();
-  exit(sig);
+  const int status = closechat();
+  exit(status != 0 ? status : sig);
 }
 
 static void show_banner() {

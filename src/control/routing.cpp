@@ -66,6 +66,17 @@ void display_rowa_rpt(ROWAPKT* rpt) {
 
 void display_panel(char* obuf) { panel_text(obuf, &panel_sink); }
 
+void report_line(const char* text) {
+  const int win = which_window();
+  switch_window(0);
+  show_crlf();
+  scr_puts(text);
+  // Past the raw-text line limit, so the next echoed byte breaks the line
+  // and nothing is glued to the message.
+  nprintchar = 76;
+  switch_window(win);
+}
+
 void rawprint(int newbyte) {
   const int win = which_window();
   switch_window(0);

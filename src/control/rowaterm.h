@@ -46,10 +46,13 @@ int ParseCommandLine(int argc, char** argv);
 // Services the serial line until a key is pressed, then returns the key.
 int read_rpts_wait_for_kbhit();
 
-// Shuts down orderly and exits with status `sig`.
+// Shuts down orderly and exits with status `sig` (1 when a log of this run
+// lost data).
 [[noreturn]] void ctrlchandler(int sig);
 
-// Releases the serial port and gives the screen back; returns 0.
+// Closes the log, releases the serial port and gives the screen back;
+// returns 0, or 1 after writing "rowaterm: log 'NAME' is incomplete: REASON"
+// to standard error when a log of this run lost data.
 int closechat();
 
 // Shows the complete report in `rpt` in the window its reply counter
@@ -62,6 +65,10 @@ void display_panel(char* obuf);
 
 // Echoes one byte that arrived outside any packet in the report window.
 void rawprint(int newbyte);
+
+// Shows `text` on a line of its own in the report window and returns to
+// the window that was current; echoed raw text starts a new line after it.
+void report_line(const char* text);
 
 // Carries out one keystroke; returns with the report window current.
 void do_command(uint8_t kbch);
@@ -99,6 +106,29 @@ void reset_auto_file();
 // The name of the open log and the bytes written to it so far; false when
 // no log is open.
 bool log_file_status(const char** name, long* size);
+
+// A write to the log failed with `err`: closes it, remembers it as
+// incomplete and says so once in the report window.
+void log_write_failed(int err);
+
+// Writes out what the log's buffer holds, as the wait loop is about to
+// block; a failure is handled as log_write_failed does.
+void log_write_out();
+
+// As log_write_out, when 250 ms have passed since the last write-out at
+// `now_ms` (clock_ms), so a log keeps up while bytes keep streaming.
+void log_write_out_due(uint32_t now_ms);
+
+// Closes the log at the end of the run; false when a log of this run lost
+// data (a failed write, flush or close).
+bool log_close();
+
+// When a log of this run lost data, writes "rowaterm: log 'NAME' is
+// incomplete: REASON" for the last such log to `out` and returns 1; else 0.
+int log_report_incomplete(FILE* out);
+
+// Forgets the incomplete log and the last write-out, for a new run.
+void log_reset();
 
 // The dialog that opens a named log file, offering `filename` (a buffer of
 // kFilenameSize bytes) first; stores the stream in *stream_ptr and the name

@@ -1,6 +1,7 @@
 // The two byte-level functions through which the program reads and writes
 // the serial line; every received byte is logged when a log is open.
 
+#include <cerrno>
 #include <cstdio>
 
 #include "control/rowaterm.h"
@@ -8,7 +9,9 @@
 
 int getb() {
   const int b = get_char(pdef.port);
-  if (b >= 0 && rowastream) fputc(b, rowastream);
+  // Buffered: a system call only when the stream's buffer is full or the
+  // wait loop writes the log out.
+  if (b >= 0 && rowastream && fputc(b, rowastream) == EOF) log_write_failed(errno);
   return b;
 }
 

@@ -30,6 +30,9 @@ void interrupt_install() {
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  // A file size limit then fails the write with EFBIG, which the log
+  // reports, instead of ending the program.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 int interrupt_pending() { return pending_signal; }

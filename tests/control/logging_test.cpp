@@ -2,7 +2,12 @@
 // switched by time reports, the named-file dialogs, and the logged bytes.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cmath>
 #include <cstdio>
@@ -73,6 +78,7 @@ void reset_log_state() {
   rowafilename[0] = '\0';
   rowafiletype = 1;
   reset_auto_file();
+  log_reset();
   set_cmd_esc(0);
 }
 
@@ -126,8 +132,6 @@ TEST_F(Logging, FirstTimeReportOpensTheFileOfItsHour) {
   };
   for (const auto& c : cases) {
     SetUp();
-    // An existing file of that name is started anew.
-    write_file(c.file, "stale");
     rowafiletype = 2;
     open_auto_file(c.current_time);
     EXPECT_STREQ(rowafilename, c.file) << c.name;
@@ -136,6 +140,19 @@ TEST_F(Logging, FirstTimeReportOpensTheFileOfItsHour) {
     EXPECT_EQ(file_bytes(c.file), Bytes{}) << c.name;
     EXPECT_EQ(screen_lines(), Screen{std::string("Opened '") + c.file + "'"}) << c.name;
   }
+}
+
+// A restart within the same GPS hour finds that hour's file: its bytes stay
+// and the new ones follow them.
+TEST_F(Logging, ExistingHourlyFileIsAppendedTo) {
+  write_file("T157-027.ROW", "EARLIER RUN");
+  rowafiletype = 2;
+  open_auto_file(1157 * kGpsWeekSeconds + 27 * 3600.0 + 10.0);
+  ASSERT_NE(rowastream, nullptr);
+  EXPECT_EQ(screen_lines(), Screen{"Appending to 'T157-027.ROW'"});
+  fputs(" THIS RUN", rowastream);
+  EXPECT_TRUE(log_close());
+  EXPECT_EQ(as_text(file_bytes("T157-027.ROW")), "EARLIER RUN THIS RUN");
 }
 
 TEST_F(Logging, NamedModeAndUnusableTimesOpenNothing) {
@@ -159,9 +176,11 @@ TEST_F(Logging, HourlyFileThatCannotBeCreated) {
   rowafiletype = 2;
   open_auto_file(10.0);
   EXPECT_EQ(rowastream, nullptr);
-  EXPECT_EQ(screen_lines().back(), "Could not open 'T000-000.ROW'.");
+  // The system's reason follows on the next line.
+  const Screen failed = {"Could not open 'T000-000.ROW'.", "Is a directory"};
+  EXPECT_EQ(screen_lines(), failed);
   open_auto_file(3000.0);
-  EXPECT_EQ(screen_lines().back(), "Could not open 'T000-000.ROW'.");
+  EXPECT_EQ(screen_lines(), failed);
   open_auto_file(3601.0);
   EXPECT_NE(rowastream, nullptr);
   EXPECT_EQ(screen_lines().back(), "Opened 'T000-001.ROW'");
@@ -191,6 +210,98 @@ TEST_F(Logging, FailedCloseAtAnHourlySwitch) {
   open_auto_file(3600.5);
   EXPECT_NE(rowastream, nullptr);
   EXPECT_EQ(screen_lines().back(), "Opened 'T000-001.ROW'");
+}
+
+// While bytes stream the log is written out once 250 ms have passed since
+// the last write-out; before that its bytes may wait in the buffer.
+TEST_F(Logging, WrittenOutEvery250MsWhileStreaming) {
+  clock_set_fake(true, 1000, 0);
+  rowastream = fopen("live.row", "wb");
+  ASSERT_NE(rowastream, nullptr);
+  log_write_out();
+  fputs("abc", rowastream);
+  log_write_out_due(1249);
+  EXPECT_EQ(file_bytes("live.row").size(), 0u);
+  log_write_out_due(1250);
+  EXPECT_EQ(as_text(file_bytes("live.row")), "abc");
+  fputs("de", rowastream);
+  log_write_out_due(1400);
+  EXPECT_EQ(as_text(file_bytes("live.row")), "abc");
+  log_write_out();
+  EXPECT_EQ(as_text(file_bytes("live.row")), "abcde");
+  EXPECT_TRUE(log_close());
+  clock_set_fake(false, 0, 0);
+}
+
+// A write-out that fails gives the log up at once with one line in the
+// report window; nothing more is written to it, and the end of the run
+// names it as incomplete.
+TEST_F(Logging, FailedWriteOutClosesTheLogWithOneLine) {
+  rowastream = failing_stream();
+  if (!rowastream) GTEST_SKIP() << "no /dev/full";
+  std::strcpy(rowafilename, "/dev/full");
+  log_write_out();
+  EXPECT_EQ(rowastream, nullptr);
+  log_write_out();
+  EXPECT_EQ(screen_lines(), Screen{"Log write error, '/dev/full': No space left on device"});
+  EXPECT_FALSE(log_close());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(log_report_incomplete(stderr), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "rowaterm: log '/dev/full' is incomplete: No space left on device\n");
+}
+
+// In hourly mode a file given up after a failed write is followed by the
+// next hour's file as usual, and not reopened within its hour.
+TEST_F(Logging, HourlyModeTriesTheNextHourAfterAWriteError) {
+  rowafiletype = 2;
+  open_auto_file(10.0);
+  ASSERT_NE(rowastream, nullptr);
+  log_write_failed(ENOSPC);
+  EXPECT_EQ(rowastream, nullptr);
+  open_auto_file(3000.0);
+  EXPECT_EQ(rowastream, nullptr);
+  open_auto_file(3601.0);
+  EXPECT_NE(rowastream, nullptr);
+  EXPECT_EQ(screen_lines(), (Screen{"Opened 'T000-001.ROW'", "Log write error, 'T000-000.ROW': No space left on device"}))
+      << joined(screen_lines());
+}
+
+// The last bytes of a log reach the disk at the end of the run; when they
+// cannot, the run says so on standard error after giving the terminal back
+// and ends with status 1, also when a signal ended it.
+TEST_F(Logging, FinalCloseThatFailsEndsTheRunWithStatus1) {
+  const struct {
+    const char* name;
+    bool failing;
+    int sig;  // 0: closechat's result
+    int status;
+  } cases[] = {
+      {"closechat, log complete", false, 0, 0},
+      {"closechat, last bytes lost", true, 0, 1},
+      {"SIGTERM, log complete", false, SIGTERM, SIGTERM},
+      {"SIGHUP, last bytes lost", true, SIGHUP, 1},
+  };
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (const auto& c : cases) {
+    SetUp();
+    // The log is opened only now: the test framework flushes every stream
+    // before it captures output or starts a child.
+    const auto open_log = [&c] {
+      rowastream = c.failing ? failing_stream() : fopen("good.row", "wb");
+      std::strcpy(rowafilename, c.failing ? "/dev/full" : "good.row");
+    };
+    const std::string said = c.failing ? "rowaterm: log '/dev/full' is incomplete: No space left on device\n" : "";
+    if (c.sig) {
+      EXPECT_EXIT((open_log(), ctrlchandler(c.sig)), testing::ExitedWithCode(c.status), said) << c.name;
+      continue;
+    }
+    testing::internal::CaptureStderr();
+    open_log();
+    EXPECT_EQ(closechat(), c.status) << c.name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), said) << c.name;
+    EXPECT_EQ(rowastream, nullptr) << c.name;
+    log_reset();
+  }
 }
 
 struct OPEN_CASE {
@@ -234,11 +345,11 @@ TEST_F(Logging, OpenFileStorage) {
        0},
       {"append chosen for a name that cannot be opened does not carry over", "", "OLD", "dir\ryold.row\rny",
        {"No previous storage file.", p + "dir", "Append to existing file 'dir'? (Y/N) YES", "Could not open 'dir'.",
-        p + "old.row", kAppend + "NO", kOverwrite + "YES", "Saving to 'old.row'."},
+        "Is a directory", p + "old.row", kAppend + "NO", kOverwrite + "YES", "Saving to 'old.row'."},
        "old.row", "NEW", 0},
-      {"a file that cannot be opened: the prompt again", "", nullptr, "nodir/x.row\rgood.row\r",
-       {"No previous storage file.", p + "nodir/x.row", "Could not open 'nodir/x.row'.", p + "good.row",
-        "Saving to 'good.row'."},
+      {"a file that cannot be opened: the reason, then the prompt again", "", nullptr, "nodir/x.row\rgood.row\r",
+       {"No previous storage file.", p + "nodir/x.row", "Could not open 'nodir/x.row'.",
+        "No such file or directory", p + "good.row", "Saving to 'good.row'."},
        "good.row", "NEW", 0},
   };
   for (const auto& c : cases) {
@@ -426,8 +537,8 @@ TEST_F(LoggedBytes, HourlyFilesInASession) {
       {.capture = true},
   };
   EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-f"}), 0);
-  ASSERT_NE(rowastream, nullptr);
-  fflush(rowastream);
+  // The end of the run closed the log.
+  EXPECT_EQ(rowastream, nullptr);
 
   // A file starts right after the time report that opens it.
   Bytes hour0 = between;
@@ -459,8 +570,7 @@ TEST_F(LoggedBytes, HourlyFileClosedByHandWaitsForTheNextHour) {
   };
   EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-f"}), 0);
   EXPECT_EQ(rowafiletype, 2);
-  ASSERT_NE(rowastream, nullptr);
-  fflush(rowastream);
+  EXPECT_EQ(rowastream, nullptr);
   EXPECT_EQ(file_bytes("T157-000.ROW"), Bytes{});
   EXPECT_EQ(file_bytes("T157-001.ROW"), after);
 }
@@ -476,8 +586,7 @@ TEST_F(LoggedBytes, NamedFileFromTheCommandLine) {
       {.capture = true},
   };
   EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-fold.row"}), 0);
-  ASSERT_NE(rowastream, nullptr);
-  fflush(rowastream);
+  EXPECT_EQ(rowastream, nullptr);
   Bytes want = {'O', 'L', 'D'};
   want.insert(want.end(), in.begin(), in.end());
   EXPECT_EQ(file_bytes("old.row"), want);
@@ -504,6 +613,84 @@ TEST_F(LoggedBytes, NamedFileFromTheCommandLineWhileReportsArrive) {
   for (size_t r = 4; r < waiting.size(); ++r) report_below |= waiting[r].rfind("GPS time:", 0) == 0;
   EXPECT_TRUE(report_below) << joined(waiting);
   EXPECT_EQ(rows(s.screens[1], 4, 5), (Screen{kAppend + "YES", "Saving to 'old.row'."})) << joined(s.screens[1]);
+}
+
+// The log keeps up with the line: whenever the program waits, every byte
+// received so far is in the file, while the program still runs.
+TEST_F(LoggedBytes, TheFileGrowsWhileTheSessionRuns) {
+  const Bytes in = line_bytes();
+  struct WATCH {
+    Script script;
+    std::vector<size_t> sizes;  // the file's size at each wait
+  } w;
+  w.script.steps = {{.received = in}, {.received = in}, {}};
+  headless_open();
+  headless_on_idle(
+      [](void* ctx) {
+        auto* watch = static_cast<WATCH*>(ctx);
+        watch->sizes.push_back(file_bytes("live.row").size());
+        on_idle(&watch->script);
+      },
+      &w);
+  const char* argv[] = {"rowaterm", "-c1", "-flive.row", nullptr};
+  EXPECT_EQ(rowaterm_main(3, const_cast<char**>(argv)), 0);
+  // Before anything arrived, after the first bytes, after the second.
+  ASSERT_GE(w.sizes.size(), 3u);
+  EXPECT_EQ(w.sizes[0], 0u);
+  EXPECT_EQ(w.sizes[1], in.size());
+  EXPECT_EQ(w.sizes[2], 2 * in.size());
+}
+
+// A log that cannot be written is reported once, the session goes on
+// decoding, and the end of the run says the log is incomplete.
+TEST_F(LoggedBytes, LogOnAFullDeviceIsReportedOnceAndTheSessionGoesOn) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  Script s;
+  s.steps = {
+      {.keys = "y"},  // append to the existing '/dev/full'
+      {.received = line_bytes()},
+      {.received = time_report(0x45, 0x60, 0xF0, 0x00)},
+      {.received = line_bytes()},
+      {.capture = true},
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-f/dev/full"}), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "rowaterm: log '/dev/full' is incomplete: No space left on device\n");
+  ASSERT_EQ(s.screens.size(), 1u);
+  const Screen& sc = s.screens[0];
+  const std::string error = "Log write error, '/dev/full': No space left on device";
+  EXPECT_EQ(std::count(sc.begin(), sc.end(), error), 1) << joined(sc);
+  const auto at = std::find(sc.begin(), sc.end(), error);
+  ASSERT_NE(at, sc.end());
+  // The reports that came after the failure are still shown below it.
+  EXPECT_NE(std::find_if(at, sc.end(), [](const std::string& r) { return r.rfind("GPS time:", 0) == 0; }), sc.end())
+      << joined(sc);
+  EXPECT_EQ(rowastream, nullptr);
+}
+
+// A full file system, played by a file size limit in a child process: the
+// writes stop with the limit, the line says why, and the run ends with
+// status 1 and the line on standard error.
+TEST_F(LoggedBytes, LogThatHitsAFileSizeLimitEndsWithStatus1) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto child = [this] {
+    const rlimit small = {100, 100};
+    setrlimit(RLIMIT_FSIZE, &small);
+    Script s;
+    Bytes text;
+    // 120 bytes a time, few enough lines that the message stays in view.
+    for (int i = 0; i < 4; ++i)
+      for (char ch : std::string("$GPGGA,123519,4807.038,N*47\r\n")) text.push_back(static_cast<uint8_t>(ch));
+    s.steps = {{.received = text}, {.received = text}, {.capture = true}};
+    const int status = run(&s, {"rowaterm", "-c1", "-fbig.row"});
+    int errors = 0;
+    for (const auto& r : s.screens[0]) errors += r == "Log write error, 'big.row': File too large";
+    const bool ok = errors == 1 && file_bytes("big.row").size() == 100;
+    scratch_.remove_now();
+    std::exit(ok ? status : 3);
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(1), "rowaterm: log 'big.row' is incomplete: File too large\n");
 }
 
 }  // namespace

@@ -235,6 +235,27 @@ TEST(Terminal, TheRawLogDecodesToWhatTheScreenShowed) {
   EXPECT_EQ(decoded.find("translation not supported"), std::string::npos) << decoded;
 }
 
+// Another program reading the log sees the reports while rowaterm runs,
+// not only once it has ended.
+TEST(Terminal, TheRawLogGrowsWhileTheProgramRuns) {
+  ScratchDir dir(ScratchDir::kStayOutside);
+  ASSERT_FALSE(dir.path().empty());
+  const std::string log = dir.file("LIVE.ROW");
+  Session s({"--seed=8"}, " -f" + log);
+  ASSERT_TRUE(s.ready());
+  TmuxSession& t = s.term();
+  ASSERT_TRUE(t.wait_for("Saving to '" + log + "'.")) << t.screen();
+  ASSERT_TRUE(t.wait_for("GPS time: ", 15.0)) << t.screen();
+  size_t first = 0;
+  ASSERT_TRUE(TmuxSession::poll(15.0, [&] { return (first = read_file(log).size()) > 0; })) << t.screen();
+  // The receiver reports every second; each report reaches the file.
+  EXPECT_TRUE(TmuxSession::poll(15.0, [&] { return read_file(log).size() > first; })) << first;
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("Press ESC to exit program")) << t.screen();
+  t.keys("Escape");
+  EXPECT_EQ(t.exit_status(), 0);
+}
+
 TEST(Terminal, AlmanacDownloadAndUploadThroughGpsalmDat) {
   ScratchDir dir(ScratchDir::kStayOutside);
   ASSERT_FALSE(dir.path().empty());
