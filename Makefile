@@ -3,7 +3,7 @@ BUILD ?= build
 ARGS ?= --simulate
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench clean check-sanitize check-tsan
 
 all: build
 
@@ -19,6 +19,24 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehavior-
+# Sanitizer in a build directory of its own (-O1 keeps it quick to build).
+SANITIZE_BUILD ?= build-asan
+check-sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O1 -g' \
+	  -DROWA_SANITIZE=address,undefined >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@scripts/run-sanitized $(SANITIZE_BUILD) -j $(JOBS)
+
+# The tests of the units that run threads, built with ThreadSanitizer.
+TSAN_BUILD ?= build-tsan
+TSAN_UNITS ?= serial tools sim
+check-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O1 -g' \
+	  -DROWA_SANITIZE=thread >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target rowaterm rowadump rowasim $(TSAN_UNITS:%=test_%)
+	@scripts/run-sanitized $(TSAN_BUILD) -j $(JOBS) -L '^($(shell echo $(TSAN_UNITS) | tr ' ' '|'))$$'
 
 bench: build
 	bench/run-all

@@ -19,7 +19,8 @@ std::string collected;
 void collect(const char* s, size_t n) { collected.append(s, n); }
 
 // The single-threaded decoder over several streams, as rowadump once was:
-// UTF-8, a held-back first break, a line feed after a last line with text.
+// UTF-8, a held-back first break, a line feed after a last line with text
+// (an empty run of text is no text).
 std::string reference(const std::vector<std::vector<uint8_t>>& streams) {
   static std::string out;
   static bool started, has_text;
@@ -36,6 +37,7 @@ std::string reference(const std::vector<std::vector<uint8_t>>& streams) {
         started = has_text = true;
       },
       [](const char* s, size_t n) {
+        if (n == 0) return;
         for (size_t i = 0; i < n; ++i) out += cp437_utf8(static_cast<uint8_t>(s[i]));
         started = has_text = true;
       },
@@ -106,6 +108,24 @@ TEST(ParallelDump, SameTextAsTheSingleThreadedDecoder) {
     EXPECT_EQ(at, expected.size()) << workers << " workers; differs at: " << collected.substr(at, 200)
                                    << "\nexpected: " << expected.substr(at, 200);
   }
+}
+
+TEST(ParallelDump, ReportTextEndingInALineFeed) {
+  // A report whose text ends in a line feed leaves an empty last line, and
+  // the pipeline adds no line feed after it (found by the fuzzer).
+  const std::vector<uint8_t> in = {0x10, 0x48, 0x9b, 0xff, 0xff, 0xff, 0xfd, 0x0a, 0x0a, 0x0a, 0x0a,
+                                   0x0a, 0x00, 0x1a, 0xff, 0xff, 0xff, 0xff, 0x5e, 0x00, 0x00, 0x42,
+                                   0x88, 0x5a, 0x10, 0x03};
+  char scratch[kOutbufSize];
+  print_msg_table_header(0x01, scratch, 0);
+  const std::string expected = reference({in});
+  collected.clear();
+  pdump_start(2, collect);
+  pdump_feed(in.data(), in.size());
+  pdump_finish();
+  EXPECT_EQ(collected, expected);
+  // Five line feeds in the message: four line breaks, the last line empty.
+  EXPECT_EQ(collected, "GPS message: \xC2\xA2\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xB2\n\n\n\n");
 }
 
 TEST(ParallelDump, EmptyAndNoTextStreams) {
