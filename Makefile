@@ -3,7 +3,7 @@ BUILD ?= build
 ARGS ?= --simulate
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test bench clean check-sanitize check-tsan
+.PHONY: all deps build run test bench clean check-sanitize check-tsan fuzz
 
 all: build
 
@@ -37,6 +37,16 @@ check-tsan: deps
 	  -DROWA_SANITIZE=thread >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target rowaterm rowadump rowasim $(TSAN_UNITS:%=test_%)
 	@scripts/run-sanitized $(TSAN_BUILD) -j $(JOBS) -L '^($(shell echo $(TSAN_UNITS) | tr ' ' '|'))$$'
+
+# Every libFuzzer target of tests/fuzz for FUZZ_SECONDS each (clang, with
+# AddressSanitizer and UndefinedBehaviorSanitizer).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DROWA_SANITIZE=address,undefined -DROWA_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets
+	@scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: build
 	bench/run-all

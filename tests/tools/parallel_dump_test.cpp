@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "display/rowa_rpt.h"
-#include "platform/cp437.h"
 #include "tools/decode_text.h"
 #include "tools/parallel_dump.h"
 #include "wire_bytes.h"
@@ -17,38 +16,6 @@ namespace {
 
 std::string collected;
 void collect(const char* s, size_t n) { collected.append(s, n); }
-
-// The single-threaded decoder over several streams, as rowadump once was:
-// UTF-8, a held-back first break, a line feed after a last line with text
-// (an empty run of text is no text).
-std::string reference(const std::vector<std::vector<uint8_t>>& streams) {
-  static std::string out;
-  static bool started, has_text;
-  out.clear();
-  started = has_text = false;
-  static const TEXT_SINK sink = {
-      [] {
-        if (started) out += '\n';
-        started = true;
-        has_text = false;
-      },
-      [](uint8_t c) {
-        out += cp437_utf8(c);
-        started = has_text = true;
-      },
-      [](const char* s, size_t n) {
-        if (n == 0) return;
-        for (size_t i = 0; i < n; ++i) out += cp437_utf8(static_cast<uint8_t>(s[i]));
-        started = has_text = true;
-      },
-  };
-  for (const auto& st : streams) {
-    decoder_reset();
-    for (uint8_t b : st) decoder_feed(b, &sink);
-  }
-  if (has_text) out += '\n';
-  return out;
-}
 
 size_t first_difference(const std::string& a, const std::string& b) {
   size_t i = 0;
@@ -92,7 +59,7 @@ TEST(ParallelDump, SameTextAsTheSingleThreadedDecoder) {
   char scratch[kOutbufSize];
   // Both decoders start outside any run of table headings.
   print_msg_table_header(0x01, scratch, 0);
-  const std::string expected = reference({a, b});
+  const std::string expected = reference_dump({a, b});
   ASSERT_GT(expected.size(), 1000000u);
   for (int workers : {1, 3, 8}) {
     print_msg_table_header(0x01, scratch, 0);
@@ -118,7 +85,7 @@ TEST(ParallelDump, ReportTextEndingInALineFeed) {
                                    0x88, 0x5a, 0x10, 0x03};
   char scratch[kOutbufSize];
   print_msg_table_header(0x01, scratch, 0);
-  const std::string expected = reference({in});
+  const std::string expected = reference_dump({in});
   collected.clear();
   pdump_start(2, collect);
   pdump_feed(in.data(), in.size());
