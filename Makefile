@@ -3,7 +3,7 @@ BUILD ?= build
 ARGS ?= --simulate
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test bench clean check-sanitize check-tsan fuzz
+.PHONY: all deps build run test bench clean check-sanitize check-tsan fuzz install deb
 
 all: build
 
@@ -19,6 +19,17 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The programs, manual pages and bash completion under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package in this folder: apt install ./rowaterm_*.deb
+deb: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@cp $(BUILD)/rowaterm_*.deb .
+	@ls rowaterm_*.deb
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehavior-
 # Sanitizer in a build directory of its own (-O1 keeps it quick to build).

@@ -226,7 +226,7 @@ int rowaterm_main(int argc, char** argv) {
 
   if (ParseCommandLine(args.argc, args.argv) != 0) {
     fputs("\n\n", stdout);
-    print_usage(stdout, true);
+    print_usage(stdout);
     fflush(stdout);
     closeserial();
     // A script that checks the status must see the refused command line.

@@ -4,6 +4,7 @@
 
 #include "console/rowa_utl.h"
 #include "control/status_line.h"
+#include "serial/device_list.h"
 #include "serial/serial.h"
 #include "sim/sim_pty.h"
 
@@ -16,22 +17,28 @@ static const char* const usage_text[] = {
     "\nIf no filename specified, output is divided into hourly files.\n",
 };
 
-void print_usage(FILE* out, bool syntax_error) {
-  for (const char* line : usage_text) {
-    if (syntax_error || line != usage_text[0]) fputs(line, out);
-  }
+void print_usage(FILE* out) {
+  for (const char* line : usage_text) fputs(line, out);
 }
 
-static const char long_help[] =
-    "\nLong options:"
-    "\n  --device=PATH   serial device of the port (default: -c1 /dev/ttyS0, -c2 /dev/ttyS1);"
-    "\n                  without -c it stands for -c1, e.g. rowaterm --device=/dev/ttyUSB0"
-    "\n  --device=tcp:HOST:PORT  receiver behind a raw TCP serial port server, e.g. tcp:192.168.1.20:4001"
-    "\n  --simulate      use the built-in simulated receiver as port 1"
-    "\n  --no-status     leave row 25 empty instead of showing the status line"
-    "\n  --help          show this text"
-    "\n  --version       show the version"
-    "\nKeys: '?' lists the keystroke commands; S shows the sky view, S or Esc closes it.\n";
+// One line an option; the bash completion reads the options from here.
+static const char help_text[] =
+    "Usage: rowaterm -c1|-c2|--device=PATH|--simulate [options]\n"
+    "Console for a GPS receiver that speaks the ROWA packet protocol.\n"
+    "\n"
+    "  -c1, -c2          port 1 (/dev/ttyS0) or 2 (/dev/ttyS1), 9600 baud 8O1\n"
+    "  -fNAME            log the raw received bytes to the file NAME\n"
+    "  -f                log to a new file every GPS hour, named Twww-hhh.ROW\n"
+    "  --device=PATH     open PATH for the port (-c1 unless -c2 is given)\n"
+    "  --device=tcp:HOST:PORT  the receiver behind a raw TCP serial port server\n"
+    "  --simulate        the built-in simulated receiver as port 1\n"
+    "  --no-status       leave row 25 empty instead of showing the status line\n"
+    "  --list            list this machine's serial devices and end\n"
+    "  --help            show this text and end\n"
+    "  --version         show the version and end\n"
+    "\n"
+    "Options may also start with / and letters may be upper case (/C2).\n"
+    "Keys: '?' lists the keystroke commands; S shows the sky view, S or Esc closes it.\n";
 
 // Starts the simulated receiver on a pseudo-terminal and makes its other end
 // the device of the port.
@@ -72,8 +79,11 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
     }
     const char* name = a + 2;
     if (std::strcmp(name, "help") == 0) {
-      print_usage(stdout, false);
-      fputs(long_help, stdout);
+      fputs(help_text, stdout);
+      return 0;
+    }
+    if (std::strcmp(name, "list") == 0) {
+      print_serial_devices(stdout, "");
       return 0;
     }
     if (std::strcmp(name, "version") == 0) {

@@ -1,6 +1,7 @@
 #pragma once
-// Long options (--device, --simulate, --no-status, --help, --version), taken out of the
-// command line before the short options are parsed.
+// Long options (--device, --simulate, --no-status, --list, --help,
+// --version), taken out of the command line before the short options are
+// parsed.
 
 #include <cstdio>
 
@@ -18,6 +19,5 @@ struct ROWA_ARGS {
 // (--help, --version, a bad long option).
 int parse_long_options(int argc, char** argv, ROWA_ARGS* out);
 
-// Writes the usage text; its first line says "Syntax error" when
-// `syntax_error` is set.
-void print_usage(FILE* out, bool syntax_error);
+// Writes the usage text of a command-line syntax error.
+void print_usage(FILE* out);

@@ -11,14 +11,16 @@
 #include "console/rowa_utl.h"
 #include "tools/parallel_dump.h"
 
+// One line an option; the bash completion reads the options from here.
 static const char help_text[] =
-    "Usage: rowadump [--json] [FILE...]\n"
+    "Usage: rowadump [options] [FILE...]\n"
     "Decodes raw ROWATERM logs (the received bytes, unchanged) into the text the\n"
-    "report window shows for them. With no FILE, or when FILE is -, reads\n"
-    "standard input. Exit status: 0, or 2 when a file could not be read.\n"
+    "report window shows for them, as UTF-8. With no FILE, or when FILE is -,\n"
+    "reads standard input. Exit status: 0, or 2 when a file could not be read.\n"
     "\n"
-    "  --json     one JSON object a line for every report and raw text line\n"
-    "  --version  show the version\n";
+    "  --json            one JSON object a line for every report and raw text line\n"
+    "  -h, --help        show this text and end\n"
+    "  --version         show the version and end\n";
 
 static void write_stdout(const char* s, size_t n) {
   while (n > 0) {

@@ -21,6 +21,7 @@ namespace {
 
 constexpr long kCheckPeerNs = 200 * 1000000L;
 
+// One line an option; the bash completion reads the options from here.
 const char kUsage[] =
     "Usage: rowasim [options]\n"
     "Runs a simulated GPS receiver on a pseudo-terminal (or a TCP port) and\n"
@@ -28,21 +29,20 @@ const char kUsage[] =
     "or SIGTERM, or when the other end has been closed and not reopened within\n"
     "the grace time.\n"
     "\n"
-    "  --lat=DEG          antenna latitude, degrees north (default 46.948)\n"
-    "  --lon=DEG          antenna longitude, degrees east (default 7.4474)\n"
-    "  --alt=M            antenna height above the WGS-84 ellipsoid (default 603)\n"
-    "  --nmea             start with NMEA 0183 sentences instead of binary reports\n"
-    "  --garbage          put stray bytes between packets now and then\n"
-    "  --lose-etx         now and then drop the DLE ETX that closes a packet\n"
-    "  --delay=MS         carry out and answer every command MS milliseconds late\n"
-    "  --silent           carry out commands but never answer them\n"
-    "  --seed=N           seed of all random variation (same seed and clock, same bytes)\n"
-    "  --fixed-time=EPOCH start the receiver's clock at Unix time EPOCH\n"
-    "  --grace=MS         how long a closed other end may take to come back (default 5000)\n"
-    "  --tcp=[HOST:]PORT  serve one client at a time on a TCP port instead (default\n"
-    "                     host 127.0.0.1; port 0 picks a free one)\n"
-    "  --help             show this text\n"
-    "  --version          show the version\n";
+    "  --lat=DEG           antenna latitude, degrees north (default 46.948)\n"
+    "  --lon=DEG           antenna longitude, degrees east (default 7.4474)\n"
+    "  --alt=M             antenna height above the WGS-84 ellipsoid (default 603)\n"
+    "  --nmea              start with NMEA 0183 sentences instead of binary reports\n"
+    "  --garbage           put stray bytes between packets now and then\n"
+    "  --lose-etx          now and then drop the DLE ETX that closes a packet\n"
+    "  --delay=MS          carry out and answer every command MS milliseconds late\n"
+    "  --silent            carry out commands but never answer them\n"
+    "  --seed=N            random seed: the same seed and clock give the same bytes\n"
+    "  --fixed-time=EPOCH  start the receiver's clock at Unix time EPOCH\n"
+    "  --grace=MS          time a closed other end has to come back (default 5000)\n"
+    "  --tcp=[HOST:]PORT   serve one TCP client at a time instead (host 127.0.0.1)\n"
+    "  --help              show this text and end\n"
+    "  --version           show the version and end\n";
 
 bool parse_double(const char* s, double lo, double hi, double* out) {
   char* end;

@@ -439,15 +439,16 @@ TEST(SessionDeath, DeviceWithoutAPath) {
               "--device needs a device path");
 }
 
-TEST(SessionHelp, UsageAndLongOptionsWithoutASyntaxError) {
+TEST(SessionHelp, EveryOptionOnALineOfItsOwn) {
   const char* argv[] = {"rowaterm", "--help", nullptr};
   testing::internal::CaptureStdout();
   EXPECT_EQ(rowaterm_main(2, const_cast<char**>(argv)), 0);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out.rfind("\nROWATERM -c<n> -f<filename>", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("Usage: rowaterm ", 0), 0u) << out;
   EXPECT_EQ(out.find("Syntax error"), std::string::npos) << out;
-  EXPECT_NE(out.find("--device=PATH"), std::string::npos) << out;
-  EXPECT_NE(out.find("--simulate"), std::string::npos) << out;
+  for (const char* o : {"\n  -c1, -c2 ", "\n  -fNAME ", "\n  -f ", "\n  --device=PATH ", "\n  --simulate ",
+                        "\n  --list ", "\n  --help ", "\n  --version "})
+    EXPECT_NE(out.find(o), std::string::npos) << o;
 }
 
 TEST(SessionHelp, VersionWithStatus0) {

@@ -96,7 +96,7 @@ TEST(RowadumpCli, UnknownOptionsAreRefused) {
 TEST(RowadumpCli, Help) {
   const RUN r = run("--help");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("Usage: rowadump [", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("Usage: rowadump [options] [FILE...]", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("--json"), std::string::npos) << r.out;
 }
 

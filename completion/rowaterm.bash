@@ -1,0 +1,79 @@
+# Bash completion for rowaterm, rowasim and rowadump. The options come from
+# each program's --help (one line an option), so they never fall behind the
+# program; the serial devices after --device= come from rowaterm --list.
+
+# The options that the help of program $1 lists: "--device=" for
+# "--device=PATH", "-f" for "-fNAME", both of "-c1, -c2".
+_rowa_options() {
+  "$1" --help 2>/dev/null | awk '
+    /^  -/ {
+      line = substr($0, 3)
+      sub(/  .*/, "", line)
+      n = split(line, opts, /, /)
+      for (i = 1; i <= n; i++) {
+        o = opts[i]
+        if (o ~ /=/) sub(/=.*/, "=", o)
+        else sub(/[A-Z]+$/, "", o)
+        sub(/ .*/, "", o)
+        print o
+      }
+    }' | LC_ALL=C sort -u
+}
+
+_rowa_complete() {
+  local cmd=$1 cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]-} opt= prefix=
+  # Readline splits "--device=PATH" at the '=' (it is in COMP_WORDBREAKS),
+  # so the value is a word of its own; without that split it is not.
+  if [[ $cur == "=" ]]; then
+    opt=$prev
+    cur=
+  elif [[ $prev == "=" && $COMP_CWORD -ge 2 ]]; then
+    opt=${COMP_WORDS[COMP_CWORD-2]}
+  elif [[ $cur == --*=* ]]; then
+    opt=${cur%%=*}
+    prefix=$opt=
+    cur=${cur#*=}
+  elif [[ $prev == --device ]]; then
+    opt=$prev
+  fi
+
+  COMPREPLY=()
+  case $opt in
+    --device)
+      if [[ ${cmd##*/} == rowaterm ]]; then
+        local devices
+        devices=$("$cmd" --list 2>/dev/null | awk '$1 ~ /^\// { print $1 }')
+        COMPREPLY=($(compgen -W "$devices" -- "$cur"))
+        # Not a listed device (a pseudo-terminal, say): any path.
+        [[ ${#COMPREPLY[@]} -eq 0 ]] && COMPREPLY=($(compgen -f -- "$cur"))
+        COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
+        return
+      fi
+      ;;
+  esac
+  # The value of another option: nothing to offer.
+  [[ -n $opt ]] && return
+
+  case $cur in
+    -f*)
+      if [[ ${cmd##*/} == rowaterm ]]; then
+        # -fNAME: the log file's name follows the option without a blank.
+        COMPREPLY=($(compgen -f -P -f -- "${cur#-f}"))
+        compopt -o filenames 2>/dev/null
+        return
+      fi
+      ;;
+    -*)
+      COMPREPLY=($(compgen -W "$(_rowa_options "$cmd")" -- "$cur"))
+      [[ ${#COMPREPLY[@]} -eq 1 && $COMPREPLY == *= ]] && compopt -o nospace 2>/dev/null
+      return
+      ;;
+  esac
+  # rowadump decodes log files; the others take no other arguments.
+  if [[ ${cmd##*/} == rowadump ]]; then
+    COMPREPLY=($(compgen -f -- "$cur"))
+    compopt -o filenames 2>/dev/null
+  fi
+}
+
+complete -F _rowa_complete rowaterm rowasim rowadump

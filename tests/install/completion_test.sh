@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The bash completion, called as bash calls it: options from each program's
+# --help, serial devices after --device= (from a stand-in rowaterm whose
+# --list is fixed), log file names after -f, files for rowadump.
+set -uo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# shellcheck source=/dev/null
+. "$source/completion/rowaterm.bash"
+
+mkdir "$work/bin"
+cat >"$work/bin/rowaterm" <<STANDIN
+#!/bin/sh
+if [ "\$1" = --list ]; then
+  echo "/dev/serial/by-id/usb-FTDI_A1-if00-port0 -> /dev/ttyUSB0"
+  echo "/dev/ttyUSB0 (in use)"
+  echo "/dev/ttyS0"
+  exit 0
+fi
+exec "$build/rowaterm" "\$@"
+STANDIN
+chmod +x "$work/bin/rowaterm"
+cd "$work"
+touch T157-026.ROW T157-027.ROW
+
+fail=0
+# expect "REPLIES" WORD... : completes the last WORD of the command line;
+# the replies are compared in sorted order, as bash shows them.
+expect() {
+  local want=$1
+  shift
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  COMPREPLY=()
+  _rowa_complete "$1" 2>/dev/null
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd' ')
+  want=$(tr ' ' '\n' <<<"$want" | LC_ALL=C sort | paste -sd' ')
+  if [ "$got" != "$want" ]; then
+    echo "completing '$*': got '$got', want '$want'" >&2
+    fail=1
+  fi
+}
+
+term=$work/bin/rowaterm
+expect "--device=" "$term" --dev
+expect "--help" "$term" --he
+expect "-c1 -c2" "$term" -c
+expect "--list" "$term" --li
+# Readline splits at '=': the value is a word of its own, or the cursor
+# stands right after the '='.
+expect "/dev/serial/by-id/usb-FTDI_A1-if00-port0 /dev/ttyUSB0 /dev/ttyS0" "$term" --device =
+expect "/dev/ttyUSB0" "$term" --device = /dev/ttyU
+expect "/dev/ttyS0" "$term" --device /dev/ttyS
+# Without the split, the option stays in front of each reply.
+expect "--device=/dev/ttyUSB0" "$term" --device=/dev/ttyU
+# An unlisted device path is completed as a file name.
+expect "$work/T157-026.ROW" "$term" --device = "$work/T157-026"
+expect "-fT157-026.ROW -fT157-027.ROW" "$term" -fT157
+expect "" "$term" somefile
+
+expect "--lat= --lon= --lose-etx" "$build/rowasim" --l
+expect "--fixed-time=" "$build/rowasim" --fix
+expect "" "$build/rowasim" --lat = 4
+expect "--help -h" "$build/rowadump" -
+expect "T157-026.ROW T157-027.ROW" "$build/rowadump" T157
+
+[ $fail -eq 0 ] && echo "completion: ok"
+exit $fail
