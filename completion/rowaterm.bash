@@ -43,7 +43,9 @@ _rowa_complete() {
       if [[ ${cmd##*/} == rowaterm ]]; then
         local devices
         devices=$("$cmd" --list 2>/dev/null | awk '$1 ~ /^\// { print $1 }')
-        COMPREPLY=($(compgen -W "$devices" -- "$cur"))
+        # tcp:HOST:PORT reaches a receiver behind a serial port server.
+        COMPREPLY=($(compgen -W "$devices tcp:" -- "$cur"))
+        [[ ${COMPREPLY[*]} == tcp: ]] && compopt -o nospace 2>/dev/null
         # Not a listed device (a pseudo-terminal, say): any path.
         [[ ${#COMPREPLY[@]} -eq 0 ]] && COMPREPLY=($(compgen -f -- "$cur"))
         COMPREPLY=("${COMPREPLY[@]/#/$prefix}")

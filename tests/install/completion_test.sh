@@ -51,7 +51,8 @@ expect "-c1 -c2" "$term" -c
 expect "--list" "$term" --li
 # Readline splits at '=': the value is a word of its own, or the cursor
 # stands right after the '='.
-expect "/dev/serial/by-id/usb-FTDI_A1-if00-port0 /dev/ttyUSB0 /dev/ttyS0" "$term" --device =
+expect "/dev/serial/by-id/usb-FTDI_A1-if00-port0 /dev/ttyUSB0 /dev/ttyS0 tcp:" "$term" --device =
+expect "tcp:" "$term" --device = t
 expect "/dev/ttyUSB0" "$term" --device = /dev/ttyU
 expect "/dev/ttyS0" "$term" --device /dev/ttyS
 # Without the split, the option stays in front of each reply.
@@ -64,7 +65,8 @@ expect "" "$term" somefile
 expect "--lat= --lon= --lose-etx" "$build/rowasim" --l
 expect "--fixed-time=" "$build/rowasim" --fix
 expect "" "$build/rowasim" --lat = 4
-expect "--help -h" "$build/rowadump" -
+expect "--help --json --version -h" "$build/rowadump" -
+expect "--tcp=" "$build/rowasim" --t
 expect "T157-026.ROW T157-027.ROW" "$build/rowadump" T157
 
 [ $fail -eq 0 ] && echo "completion: ok"
