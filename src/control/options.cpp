@@ -38,7 +38,7 @@ static const char help_text[] =
     "  --version         show the version and end\n"
     "\n"
     "Options may also start with / and letters may be upper case (/C2).\n"
-    "Keys: '?' lists the keystroke commands; S shows the sky view, S or Esc closes it.\n";
+    "Keys: '?' lists the keystroke commands; S shows the sky view (S or Esc closes).\n";
 
 // Starts the simulated receiver on a pseudo-terminal and makes its other end
 // the device of the port.
