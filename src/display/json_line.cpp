@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "platform/cp437.h"
 
@@ -13,10 +12,6 @@ namespace {
 // Kept free at the end of the buffer for the closing brackets and
 // "bad_fields", so a line that hits the limit can still be ended.
 constexpr size_t kReserve = kJsonBadSize + 64;
-constexpr double kWeekSeconds = 604800.0;
-constexpr double kHalfWeek = kWeekSeconds / 2;
-// Unix time of the GPS epoch, 6 January 1980 00:00:00 UTC.
-constexpr long long kGpsEpochUnix = 315964800;
 
 void put(JSON_LINE* out, const char* s, size_t n) {
   if (out->overflow || out->len + n > kJsonLineSize - kReserve) {
@@ -356,31 +351,9 @@ void json_hex(JSON_LINE* out, const char* key, const uint8_t* s, size_t n) {
   put_c(out, '"');
 }
 
-bool gps_to_iso_utc(int week, double tow, double utc_offset, char* out, size_t n) {
-  if (week < 0 || !(tow >= 0.0 && tow < kWeekSeconds) || !(std::fabs(utc_offset) < 3600.0)) return false;
-  const double unix_s = static_cast<double>(kGpsEpochUnix) + week * kWeekSeconds + tow - utc_offset;
-  const long long ms = std::llround(unix_s * 1000.0);
-  const time_t secs = static_cast<time_t>(ms / 1000);
-  tm t;
-  if (!gmtime_r(&secs, &t)) return false;
-  snprintf(out, n, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-           t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
-  return true;
-}
-
 // The week and UTC of a time of week whose "tow_s" is written.
 static void week_and_utc(JSON_LINE* out, double tow, int week, float utc_offset) {
-  const bool in_week = tow >= 0.0 && tow < kWeekSeconds;
-  const GPS_CLOCK* c = out->clock;
-  if (week < 0 && in_week && c && c->known) {
-    // A time a few seconds after the week rolled over belongs to the week
-    // after the time report's, and one a few seconds before to the week
-    // before it.
-    week = c->week;
-    if (tow - c->tow < -kHalfWeek) ++week;
-    if (tow - c->tow > kHalfWeek) --week;
-  }
-  if (std::isnan(utc_offset) && c && c->known) utc_offset = c->utc_offset;
+  gps_time_complete(out->clock, tow, &week, &utc_offset);
   if (week >= 0) {
     json_int(out, "gps_week", week);
   } else {

@@ -7,19 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "display/gps_clock.h"
+
 // Room for the longest object: a full packet's hex dump, or the ephemeris.
 constexpr size_t kJsonLineSize = 8192;
 constexpr int kJsonDepth = 6;
 constexpr size_t kJsonBadSize = 1024;
-
-// GPS week and UTC offset as the stream last gave them in a time report,
-// for the times of the reports that carry only a time of week.
-struct GPS_CLOCK {
-  bool known;
-  int16_t week;
-  float tow;         // time of week of that report, seconds
-  float utc_offset;  // seconds UTC runs behind GPS time
-};
 
 struct JSON_FRAME {
   const char* key;  // of the array or object, for the names in "bad_fields"
@@ -88,8 +81,3 @@ void json_close(JSON_LINE* out);
 // has no UTC.
 void json_time(JSON_LINE* out, float tow, int week, float utc_offset);
 void json_time(JSON_LINE* out, double tow, int week, float utc_offset);
-
-// Writes the ISO 8601 UTC text of GPS week `week`, second `tow`, with UTC
-// behind GPS by `utc_offset` seconds, into `out` (at least 32 bytes);
-// returns false (and writes nothing) when the time is not a valid one.
-bool gps_to_iso_utc(int week, double tow, double utc_offset, char* out, size_t n);

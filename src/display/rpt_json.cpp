@@ -1,10 +1,8 @@
 #include "display/rpt_json.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "display/formatters.h"
-#include "protocol/parser.h"
 
 static void json_code(JSON_LINE* out, const char* key, uint8_t code) {
   char hex[8];
@@ -35,13 +33,4 @@ void rpt_json(const ROWAPKT* rpt, JSON_LINE* out) {
   json_object(out, "fields");
   kind->json(rec.bytes, out);
   json_close(out);
-}
-
-void gps_clock_update(GPS_CLOCK* clock, const ROWAPKT* rpt) {
-  float time_of_week, UTC_offset;
-  int16_t week_num;
-  if (rpt->code != 0x41 || rpt_0x41(rpt, &time_of_week, &UTC_offset, &week_num) != 0) return;
-  // A receiver without time yet sends -1 and no meaningful offset.
-  if (!(time_of_week >= 0.0f && time_of_week < 604800.0f) || week_num < 0 || !std::isfinite(UTC_offset)) return;
-  *clock = {true, week_num, time_of_week, UTC_offset};
 }

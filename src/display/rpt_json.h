@@ -11,8 +11,3 @@
 // "error" ("bad length" or "not supported"), "len" and "hex". Times are
 // completed from `out->clock`.
 void rpt_json(const ROWAPKT* rpt, JSON_LINE* out);
-
-// Brings `clock` up to date with the complete report `rpt`: a GPS time
-// report with a valid time sets the week and the UTC offset; any other
-// report changes nothing.
-void gps_clock_update(GPS_CLOCK* clock, const ROWAPKT* rpt);

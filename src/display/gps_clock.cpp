@@ -1,0 +1,49 @@
+#include "display/gps_clock.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "protocol/parser.h"
+
+namespace {
+
+constexpr double kWeekSeconds = 604800.0;
+constexpr double kHalfWeek = kWeekSeconds / 2;
+// Unix time of the GPS epoch, 6 January 1980 00:00:00 UTC.
+constexpr long long kGpsEpochUnix = 315964800;
+
+bool in_week(double tow) { return tow >= 0.0 && tow < kWeekSeconds; }
+
+}  // namespace
+
+void gps_clock_update(GPS_CLOCK* clock, const ROWAPKT* rpt) {
+  float time_of_week, UTC_offset;
+  int16_t week_num;
+  if (rpt->code != 0x41 || rpt_0x41(rpt, &time_of_week, &UTC_offset, &week_num) != 0) return;
+  // A receiver without time yet sends -1 and no meaningful offset.
+  if (!in_week(time_of_week) || week_num < 0 || !std::isfinite(UTC_offset)) return;
+  *clock = {true, week_num, time_of_week, UTC_offset};
+}
+
+void gps_time_complete(const GPS_CLOCK* clock, double tow, int* week, float* utc_offset) {
+  if (!clock || !clock->known) return;
+  if (*week < 0 && in_week(tow)) {
+    *week = clock->week;
+    if (tow - clock->tow < -kHalfWeek) ++*week;
+    if (tow - clock->tow > kHalfWeek) --*week;
+  }
+  if (std::isnan(*utc_offset)) *utc_offset = clock->utc_offset;
+}
+
+bool gps_to_iso_utc(int week, double tow, double utc_offset, char* out, size_t n) {
+  if (week < 0 || !in_week(tow) || !(std::fabs(utc_offset) < 3600.0)) return false;
+  const double unix_s = static_cast<double>(kGpsEpochUnix) + week * kWeekSeconds + tow - utc_offset;
+  const long long ms = std::llround(unix_s * 1000.0);
+  const time_t secs = static_cast<time_t>(ms / 1000);
+  tm t;
+  if (!gmtime_r(&secs, &t)) return false;
+  snprintf(out, n, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+           t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
+  return true;
+}
