@@ -16,6 +16,16 @@ struct RPT_RECORD {
   alignas(std::max_align_t) unsigned char bytes[kRecordSize];
 };
 
+// A position fix as a position report gives it, for the track.
+struct RPT_FIX {
+  bool ecef;         // `pos` is ECEF X, Y, Z in metres; else latitude and
+  double pos[3];     // longitude in radians and height in metres
+  double tow;        // GPS time of week of the fix, seconds
+  int week;          // its GPS week, or -1 when the report has none
+  float utc_offset;  // seconds UTC runs behind GPS time, or NaN when the report has none
+  int precision;     // of the report's values: the higher, the finer
+};
+
 // One kind of report: its unpacker fills a record once, and the report
 // window's text and the JSON fields are both written from that record, so
 // the two never decode a packet differently.
@@ -27,6 +37,8 @@ struct RPT_KIND {
   void (*text)(const void* rec);
   // Writes the members of its JSON "fields" object.
   void (*json)(const void* rec, JSON_LINE* out);
+  // Position reports only (null for the others): the fix in the record.
+  void (*fix)(const void* rec, RPT_FIX* out);
 };
 
 // The kind of a report whose record type is R: the module defines
@@ -40,7 +52,17 @@ constexpr RPT_KIND report_kind(const char* name) {
       [](const ROWAPKT* rpt, void* rec) { return unpack(rpt, static_cast<R*>(rec)); },
       [](const void* rec) { text(*static_cast<const R*>(rec)); },
       [](const void* rec, JSON_LINE* out) { json(*static_cast<const R*>(rec), out); },
+      nullptr,
   };
+}
+
+// The kind of a position report: as report_kind, and the module defines
+// `void fix(const R&, RPT_FIX*)` too.
+template <class R>
+constexpr RPT_KIND position_kind(const char* name) {
+  RPT_KIND k = report_kind<R>(name);
+  k.fix = [](const void* rec, RPT_FIX* out) { fix(*static_cast<const R*>(rec), out); };
+  return k;
 }
 
 // One row of a dispatch table; a row with a null `kind` ends the table.

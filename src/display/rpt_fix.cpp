@@ -72,6 +72,12 @@ void json_fix_type(JSON_LINE* out, const char* key, const char* text_key, uint8_
   json_str(out, text_key, t);
 }
 
+// How fine the values of a position report are, for the track to pick one
+// of several reports of the same fix.
+constexpr int kSinglePrecision = 1;
+constexpr int kScaledIntegers = 2;
+constexpr int kDoublePrecision = 3;
+
 // The time reports carry no week, so theirs comes from the stream's clock.
 constexpr int kWeekOfClock = -1;
 const float kOffsetOfClock = NAN;
@@ -109,6 +115,11 @@ void json(const SINGLE_ECEF_POSITION& r, JSON_LINE* out) {
   json_float(out, "y_m", r.pos_ECEF[1]);
   json_float(out, "z_m", r.pos_ECEF[2]);
   json_time(out, r.time_of_fix, kWeekOfClock, kOffsetOfClock);
+}
+
+void fix(const SINGLE_ECEF_POSITION& r, RPT_FIX* out) {
+  *out = {true, {r.pos_ECEF[0], r.pos_ECEF[1], r.pos_ECEF[2]}, r.time_of_fix, kWeekOfClock, kOffsetOfClock,
+          kSinglePrecision};
 }
 
 // The ECEF and ENU velocity reports carry the same fields (three components,
@@ -172,6 +183,10 @@ void json(const SINGLE_LLA_POSITION& r, JSON_LINE* out) {
   json_time(out, r.time_of_fix, kWeekOfClock, kOffsetOfClock);
 }
 
+void fix(const SINGLE_LLA_POSITION& r, RPT_FIX* out) {
+  *out = {false, {r.lat, r.lon, r.alt}, r.time_of_fix, kWeekOfClock, kOffsetOfClock, kSinglePrecision};
+}
+
 struct REF_ALT {
   float alt, dummy;
   uint8_t alt_flag;
@@ -229,6 +244,11 @@ void json(const DOUBLE_ECEF_POSITION& r, JSON_LINE* out) {
   json_time(out, r.time_of_fix, kWeekOfClock, kOffsetOfClock);
 }
 
+void fix(const DOUBLE_ECEF_POSITION& r, RPT_FIX* out) {
+  *out = {true, {r.ECEF_pos[0], r.ECEF_pos[1], r.ECEF_pos[2]}, r.time_of_fix, kWeekOfClock, kOffsetOfClock,
+          kDoublePrecision};
+}
+
 struct DOUBLE_LLA_POSITION {
   double lat, lon, alt, clock_bias;
   float time_of_fix;
@@ -254,6 +274,10 @@ void json(const DOUBLE_LLA_POSITION& r, JSON_LINE* out) {
   json_double(out, "alt_m", r.alt);
   json_double(out, "clock_bias", r.clock_bias);
   json_time(out, r.time_of_fix, kWeekOfClock, kOffsetOfClock);
+}
+
+void fix(const DOUBLE_LLA_POSITION& r, RPT_FIX* out) {
+  *out = {false, {r.lat, r.lon, r.alt}, r.time_of_fix, kWeekOfClock, kOffsetOfClock, kDoublePrecision};
 }
 
 // The two UTM reports differ in the precision of their values only.
@@ -372,6 +396,10 @@ void json(const FIX_8F20& r, JSON_LINE* out) {
   json_close(out);
 }
 
+void fix(const FIX_8F20& r, RPT_FIX* out) {
+  *out = {false, {r.lat, r.lon, r.alt}, r.time_of_fix, r.week_num, static_cast<float>(r.utc_offset), kScaledIntegers};
+}
+
 struct FIX_8F23 {
   uint8_t subpacket_id, UTC_Offset, fix_type;
   uint32_t TOW, lon;
@@ -441,15 +469,15 @@ void json(const FIX_8F23& r, JSON_LINE* out) {
 }  // namespace
 
 const RPT_KIND rpt_GPS_time = report_kind<GPS_TIME>("gps_time");
-const RPT_KIND rpt_single_ECEF_position = report_kind<SINGLE_ECEF_POSITION>("single_ecef_position");
+const RPT_KIND rpt_single_ECEF_position = position_kind<SINGLE_ECEF_POSITION>("single_ecef_position");
 const RPT_KIND rpt_single_ECEF_velocity = report_kind<ECEF_VELOCITY>("ecef_velocity");
-const RPT_KIND rpt_single_lla_position = report_kind<SINGLE_LLA_POSITION>("single_lla_position");
+const RPT_KIND rpt_single_lla_position = position_kind<SINGLE_LLA_POSITION>("single_lla_position");
 const RPT_KIND rpt_ref_alt = report_kind<REF_ALT>("reference_altitude");
 const RPT_KIND rpt_1SV_bias = report_kind<SV_BIAS>("time_only_bias");
 const RPT_KIND rpt_ENU_velocity = report_kind<ENU_VELOCITY>("enu_velocity");
-const RPT_KIND rpt_double_ECEF_position = report_kind<DOUBLE_ECEF_POSITION>("double_ecef_position");
-const RPT_KIND rpt_double_lla_position = report_kind<DOUBLE_LLA_POSITION>("double_lla_position");
+const RPT_KIND rpt_double_ECEF_position = position_kind<DOUBLE_ECEF_POSITION>("double_ecef_position");
+const RPT_KIND rpt_double_lla_position = position_kind<DOUBLE_LLA_POSITION>("double_lla_position");
 const RPT_KIND rpt_8F17 = report_kind<SINGLE_UTM_POSITION>("single_utm_position");
 const RPT_KIND rpt_8F18 = report_kind<DOUBLE_UTM_POSITION>("double_utm_position");
-const RPT_KIND rpt_8F20 = report_kind<FIX_8F20>("fix_superpacket");
+const RPT_KIND rpt_8F20 = position_kind<FIX_8F20>("fix_superpacket");
 const RPT_KIND rpt_8F23 = report_kind<FIX_8F23>("compact_fix_superpacket");

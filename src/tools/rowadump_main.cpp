@@ -1,5 +1,6 @@
 // rowadump: decodes raw logs of the received byte stream into the text the
-// report window would show, as UTF-8 on standard output, or into JSON lines.
+// report window would show, as UTF-8 on standard output, into JSON lines,
+// or into the track of its position fixes.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "console/rowa_utl.h"
 #include "tools/parallel_dump.h"
+#include "tools/track.h"
 
 // One line an option; the bash completion reads the options from here.
 static const char help_text[] =
@@ -19,6 +21,7 @@ static const char help_text[] =
     "reads standard input. Exit status: 0, or 2 when a file could not be read.\n"
     "\n"
     "  --json            one JSON object a line for every report and raw text line\n"
+    "  --track=gpx|csv   the position fixes as a GPX 1.1 track or as CSV, in UTC\n"
     "  -h, --help        show this text and end\n"
     "  --version         show the version and end\n";
 
@@ -32,16 +35,27 @@ static void write_stdout(const char* s, size_t n) {
   }
 }
 
+// Where the streams go: the text or JSON pipeline, or the track.
+struct DECODER {
+  void (*new_stream)(const char* file);
+  void (*feed)(const uint8_t* bytes, size_t n);
+  void (*flush)();
+};
+
+static const DECODER kPipeline = {pdump_new_stream, pdump_feed, pdump_flush};
+static const DECODER kTrack = {track_new_stream, track_feed, track_flush};
+static const DECODER* decoder = &kPipeline;
+
 // Decodes one stream; returns 0 or the errno of a failed read.
 static int decode_fd(int fd, const char* shown_name) {
   static uint8_t in[1 << 16];
-  pdump_new_stream(shown_name);
+  decoder->new_stream(shown_name);
   for (;;) {
     const ssize_t n = read(fd, in, sizeof in);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return 0;
-    pdump_feed(in, static_cast<size_t>(n));
+    decoder->feed(in, static_cast<size_t>(n));
   }
 }
 
@@ -53,13 +67,14 @@ static bool decode_file(const char* name, const char* shown_name) {
   if (fd >= 0 && !is_stdin) close(fd);
   if (err == 0) return true;
   // What came before the failing file is shown before its message.
-  pdump_flush();
+  decoder->flush();
   fprintf(stderr, "rowadump: cannot open '%s': %s\n", name, std::strerror(err));
   return false;
 }
 
 int main(int argc, char** argv) {
   PDUMP_FORMAT format = PDUMP_TEXT;
+  int track = -1;  // a TRACK_FORMAT when a track is asked for
   // File names are gathered at the front of argv, behind the options read.
   const char* stdin_only[] = {"-"};
   const char** files = const_cast<const char**>(argv + 1);
@@ -79,6 +94,15 @@ int main(int argc, char** argv) {
       return 0;
     } else if (std::strcmp(a, "--json") == 0) {
       format = PDUMP_JSON;
+    } else if (std::strncmp(a, "--track=", 8) == 0) {
+      if (std::strcmp(a + 8, "gpx") == 0) {
+        track = TRACK_GPX;
+      } else if (std::strcmp(a + 8, "csv") == 0) {
+        track = TRACK_CSV;
+      } else {
+        fprintf(stderr, "rowadump: unknown track format '%s': use gpx or csv\n", a + 8);
+        return 2;
+      }
     } else {
       fprintf(stderr, "rowadump: unknown option '%s'\nTry 'rowadump --help'.\n", a);
       return 2;
@@ -88,12 +112,28 @@ int main(int argc, char** argv) {
     files = stdin_only;
     nfiles = 1;
   }
-  pdump_start(0, write_stdout, format);
+  if (track >= 0 && format == PDUMP_JSON) {
+    fputs("rowadump: --json and --track give different outputs; choose one\n", stderr);
+    return 2;
+  }
+  if (track >= 0) {
+    decoder = &kTrack;
+    track_start(static_cast<TRACK_FORMAT>(track), write_stdout);
+  } else {
+    pdump_start(0, write_stdout, format);
+  }
   int status = 0;
   // Objects name their file only when there are several.
   for (int i = 0; i < nfiles; ++i) {
     if (!decode_file(files[i], nfiles > 1 ? files[i] : nullptr)) status = 2;
   }
-  pdump_finish();
+  if (track < 0) {
+    pdump_finish();
+    return status;
+  }
+  const TRACK_COUNTS c = track_finish();
+  if (c.no_time > 0) fprintf(stderr, "rowadump: %ld fixes without a valid time left out of the track\n", c.no_time);
+  if (c.bad_position > 0)
+    fprintf(stderr, "rowadump: %ld fixes without a valid position left out of the track\n", c.bad_position);
   return status;
 }

@@ -1,0 +1,214 @@
+// rowadump --track against logs of the simulated receiver at a known place.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+#include "sim/sim.h"
+#include "wire_bytes.h"
+
+namespace {
+
+const std::string kRowadump = std::string(ROWA_BUILD_DIR) + "/rowadump";
+
+constexpr double kLat = 60.1, kLon = -45.5, kAlt = 1200.0;
+constexpr int64_t kStartUnixMs = 1766620800000;  // 2025-12-25 00:00:00 UTC
+constexpr double kMetresPerDegree = 111320.0;
+
+struct RUN {
+  std::string out, err;
+  int status;
+};
+
+RUN run(const ScratchDir& dir, const std::string& args) {
+  RUN r{"", "", -1};
+  const std::string err = dir.file("stderr");
+  FILE* p = popen((kRowadump + " " + args + " 2>" + err).c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream e(err);
+  std::stringstream ss;
+  ss << e.rdbuf();
+  r.err = ss.str();
+  return r;
+}
+
+// `seconds` of the simulated receiver's output at the place above, after
+// its I/O options were set to `pos_code`; the packets whose id is in `drop`
+// are left out of the log.
+std::string sim_log(uint8_t pos_code, int seconds, std::vector<uint8_t> drop = {}) {
+  SIM_OPTIONS o;
+  sim_default_options(&o);
+  o.lat_deg = kLat;
+  o.lon_deg = kLon;
+  o.alt_m = kAlt;
+  o.seed = 12;
+  sim_init(&o, kStartUnixMs);
+  for (uint8_t b : framed(0x35, {pos_code, 0, 0, 0})) sim_from_pc(b);
+  std::string log;
+  uint8_t buf[4096];
+  for (uint64_t t = 0; t <= static_cast<uint64_t>(seconds) * 1000; t += 100) {
+    sim_advance(t);
+    size_t n;
+    while ((n = sim_to_pc(buf, sizeof buf)) > 0) log.append(reinterpret_cast<char*>(buf), n);
+  }
+  if (drop.empty()) return log;
+  // The simulator's packets carry no stuffed DLE ETX inside, so a packet
+  // ends at the first DLE ETX after its DLE and id.
+  std::string kept;
+  size_t i = 0;
+  while (i < log.size()) {
+    const size_t end = log.find("\x10\x03", i + 2);
+    const size_t next = end == std::string::npos ? log.size() : end + 2;
+    bool dropped = false;
+    for (uint8_t id : drop) dropped |= log[i] == '\x10' && static_cast<uint8_t>(log[i + 1]) == id;
+    if (!dropped) kept += log.substr(i, next - i);
+    i = next;
+  }
+  return kept;
+}
+
+std::string write_file(const ScratchDir& dir, const std::string& name, const std::string& bytes) {
+  const std::string path = dir.file(name);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::stringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cols;
+    std::stringstream l(line);
+    std::string c;
+    while (std::getline(l, c, ',')) cols.push_back(c);
+    rows.push_back(cols);
+  }
+  return rows;
+}
+
+// Checks that every point of a CSV track lies within a few metres of the
+// simulated place, with consecutive UTC seconds from the start; returns the
+// source ids seen.
+std::string check_points(const std::vector<std::vector<std::string>>& rows, const char* what) {
+  std::string sources;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::string>& r = rows[i];
+    EXPECT_EQ(r.size(), 5u) << what << " row " << i;
+    if (r.size() != 5) continue;
+    const double north = (std::stod(r[1]) - kLat) * kMetresPerDegree;
+    const double east = (std::stod(r[2]) - kLon) * kMetresPerDegree * std::cos(kLat * M_PI / 180.0);
+    EXPECT_LT(std::hypot(north, east), 5.0) << what << " row " << i;
+    EXPECT_LT(std::fabs(std::stod(r[3]) - kAlt), 5.0) << what << " row " << i;
+    EXPECT_EQ(r[0].rfind("2025-12-25T00:0", 0), 0u) << what << " " << r[0];
+    if (i > 1) EXPECT_LT(rows[i - 1][0], r[0]) << what << ": one point a fix, in time order";
+    if (sources.find(r[4]) == std::string::npos) sources += r[4] + " ";
+  }
+  return sources;
+}
+
+TEST(Track, PointsLieAtTheSimulatedPlace) {
+  ScratchDir dir;
+  struct {
+    const char* name;
+    uint8_t pos_code;  // I/O options: 0x01 ECEF, 0x02 LLA, 0x10 double, 0x20 superpackets
+    std::vector<uint8_t> drop;
+    const char* sources;
+  } cases[] = {
+      {"single LLA", 0x02, {}, "0x4A "},
+      {"single ECEF", 0x01, {}, "0x42 "},
+      {"double LLA", 0x12, {}, "0x84 "},
+      {"double ECEF", 0x11, {}, "0x83 "},
+      // Of several reports of one fix the finest makes the point.
+      {"superpacket beside single reports", 0x23, {}, "0x8F-20 "},
+      {"superpacket alone", 0x20, {}, "0x8F-20 "},
+      // The superpacket carries its own week and UTC offset.
+      {"superpacket without time reports", 0x20, {0x41}, "0x8F-20 "},
+  };
+  for (const auto& c : cases) {
+    const std::string log = write_file(dir, "sim.row", sim_log(c.pos_code, 30, c.drop));
+    const RUN r = run(dir, "--track=csv " + log);
+    EXPECT_EQ(r.status, 0) << c.name;
+    const auto rows = csv_rows(r.out);
+    ASSERT_GT(rows.size(), 15u) << c.name << ": " << r.out << r.err;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"utc", "lat_deg", "lon_deg", "height_m", "source_id"})) << c.name;
+    EXPECT_EQ(check_points(rows, c.name), c.sources) << c.name;
+  }
+}
+
+TEST(Track, FixesWithoutAValidTimeAreCountedOnStandardError) {
+  ScratchDir dir;
+  // Without the time reports a 0x4A has no week and no UTC offset.
+  const std::string log = sim_log(0x02, 20, {0x41});
+  const std::string path = write_file(dir, "no-time.row", log);
+  const RUN r = run(dir, "--track=csv " + path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "utc,lat_deg,lon_deg,height_m,source_id\n");
+  // Every 0x4A the log holds is counted.
+  size_t fixes = 0;
+  for (size_t at = log.find("\x10\x4A"); at != std::string::npos; at = log.find("\x10\x4A", at + 2)) ++fixes;
+  ASSERT_GT(fixes, 10u);
+  EXPECT_EQ(r.err, "rowadump: " + std::to_string(fixes) + " fixes without a valid time left out of the track\n");
+}
+
+std::string xpath(const ScratchDir& dir, const std::string& file, const std::string& expr) {
+  const std::string cmd = "xmllint --xpath \"" + expr + "\" " + file + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[512];
+  size_t n;
+  while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  if (p) pclose(p);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+TEST(Track, GpxIsAWellFormedGpx11DocumentWithTheSamePoints) {
+  ScratchDir dir;
+  const std::string log = write_file(dir, "sim.row", sim_log(0x23, 30));
+  const RUN csv = run(dir, "--track=csv " + log);
+  const RUN gpx = run(dir, "--track=gpx " + log);
+  EXPECT_EQ(gpx.status, 0);
+  const std::string doc = write_file(dir, "track.gpx", gpx.out);
+  EXPECT_EQ(system(("xmllint --noout " + doc).c_str()), 0) << gpx.out;
+  EXPECT_EQ(xpath(dir, doc, "namespace-uri(/*)"), "http://www.topografix.com/GPX/1/1");
+  EXPECT_EQ(xpath(dir, doc, "string(/*[local-name()='gpx']/@version)"), "1.1");
+  const size_t points = csv_rows(csv.out).size() - 1;
+  ASSERT_GT(points, 15u);
+  EXPECT_EQ(xpath(dir, doc, "count(/*/*[local-name()='trk']/*[local-name()='trkseg']/*[local-name()='trkpt'])"),
+            std::to_string(points));
+  // The first point: the same place and time as the CSV's first row, and
+  // its children in the order the GPX schema gives them.
+  const auto first = csv_rows(csv.out)[1];
+  const std::string pt = "/*/*/*/*[local-name()='trkpt'][1]";
+  EXPECT_EQ(xpath(dir, doc, "string(" + pt + "/@lat)"), first[1]);
+  EXPECT_EQ(xpath(dir, doc, "string(" + pt + "/@lon)"), first[2]);
+  EXPECT_EQ(xpath(dir, doc, "string(" + pt + "/*[1])"), first[3]);
+  EXPECT_EQ(xpath(dir, doc, "string(" + pt + "/*[2])"), first[0]);
+  EXPECT_EQ(xpath(dir, doc, "local-name(" + pt + "/*[3])"), "src");
+}
+
+TEST(Track, BadFormatAndCombinationAreRefused) {
+  ScratchDir dir;
+  RUN r = run(dir, "--track=kml");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "rowadump: unknown track format 'kml': use gpx or csv\n");
+  r = run(dir, "--json --track=gpx");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("choose one"), std::string::npos) << r.err;
+}
+
+}  // namespace
