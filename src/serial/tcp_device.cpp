@@ -220,7 +220,9 @@ static int tcp_open(const char* path, const PORT_DEF*, char* err, size_t errlen)
     close_fd(&sock);
     return -1;
   }
-  snprintf(last_path, sizeof last_path, "%s", path);
+  // The status line reads the path from the main flow while a reconnect
+  // may run elsewhere; a reconnect leaves it as it is.
+  if (std::strcmp(last_path, path) != 0) snprintf(last_path, sizeof last_path, "%s", path);
   dropped = false;
   return 0;
 }

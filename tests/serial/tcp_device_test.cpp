@@ -44,7 +44,7 @@ struct SilentServer {
       const int fd = connect_loopback(port, false);
       if (fd < 0) break;
       pollfd p = {fd, POLLOUT, 0};
-      full = poll(&p, 1, 300) != 1;
+      full = poll(&p, 1, 1000) != 1;
       if (full) {
         close(fd);
       } else {
