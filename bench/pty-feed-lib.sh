@@ -5,7 +5,8 @@
 # directory; it makes sure picocom is there and gives a scratch directory
 # $tmp, removed on exit.
 
-command -v picocom > /dev/null || scripts/install-deps
+command -v picocom > /dev/null && command -v ser2net > /dev/null && command -v socat > /dev/null ||
+  scripts/install-deps
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -25,6 +26,31 @@ ctx_switches() {
 
 now_s() { date +%s.%N; }
 
+# True while a socket listens on 127.0.0.1 port $1 (four hex digits).
+listening() { awk -v h="0100007F:$1" '$2 == h && $4 == "0A" { f = 1 } END { exit !f }' /proc/net/tcp; }
+
+# serve_tcp SLAVE DIR: starts ser2net (pid in DIR/ser2net.pid) offering
+# SLAVE raw on a free loopback port, waits until it listens and prints the
+# port.
+serve_tcp() {
+  local slave=$1 d=$2 port
+  local hex
+  while :; do
+    port=$((40000 + RANDOM % 20000))
+    hex=$(printf '%04X' "$port")
+    listening "$hex" || break
+  done
+  printf 'connection: &bench\n  accepter: tcp,127.0.0.1,%s\n  connector: serialdev,%s,115200n81,local\n' \
+    "$port" "$slave" > "$d/ser2net.yaml"
+  ser2net -n -u -c "$d/ser2net.yaml" -P "$d/ser2net.pid.file" > "$d/ser2net.out" 2>&1 &
+  echo $! > "$d/ser2net.pid"
+  for _ in $(seq 100); do
+    listening "$hex" && break
+    sleep 0.05
+  done
+  echo "$port"
+}
+
 # feed_case TOOL STREAM CHUNK INTERVAL_US
 # Runs TOOL (rowaterm or picocom) on a fresh pseudo-terminal, plays STREAM
 # into it and prints one line of figures:
@@ -42,9 +68,19 @@ feed_case() {
   exec 9> "$d/hold"
   for _ in $(seq 100); do [ -s "$d/slave" ] && break; sleep 0.05; done
   slave=$(cat "$d/slave")
+  local port server2net=""
   case $tool in
     rowaterm) cmd="exec $build/rowaterm -c1 --device=$slave -f$d/log" ;;
     picocom) cmd="exec picocom -q -b 115200 --logfile $d/log $slave" ;;
+    # Over TCP: ser2net serves the pseudo-terminal in raw mode on a loopback
+    # port, and the tool connects to it.
+    rowaterm-tcp | socat-tcp)
+      port=$(serve_tcp "$slave" "$d")
+      server2net=$(cat "$d/ser2net.pid")
+      case $tool in
+        rowaterm-tcp) cmd="exec $build/rowaterm --device=tcp:127.0.0.1:$port -f$d/log" ;;
+        socat-tcp) cmd="exec socat -u TCP:127.0.0.1:$port CREATE:$d/log" ;;
+      esac ;;
   esac
   tmux -L "$sock" new-session -d -s b -x 80 -y 25 "$cmd"
   pid=$(tmux -L "$sock" display-message -p -t b '#{pane_pid}')
@@ -72,11 +108,13 @@ feed_case() {
   done
 
   case $tool in
-    rowaterm) tmux -L "$sock" send-keys -t b Escape; sleep 0.2; tmux -L "$sock" send-keys -t b Escape ;;
+    rowaterm*) tmux -L "$sock" send-keys -t b Escape; sleep 0.2; tmux -L "$sock" send-keys -t b Escape ;;
     picocom) tmux -L "$sock" send-keys -t b C-a C-x ;;
+    socat-tcp) kill "$pid" ;;
   esac
   for _ in $(seq 100); do [ -e /proc/"$pid" ] || break; sleep 0.05; done
   tmux -L "$sock" kill-server 2>/dev/null || true
+  [ -n "$server2net" ] && kill "$server2net" 2>/dev/null || true
   exec 9>&-
   wait "$feeder" 2>/dev/null || true
   local same=0 logged=0
