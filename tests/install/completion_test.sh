@@ -65,7 +65,7 @@ expect "" "$term" somefile
 expect "--lat= --lon= --lose-etx" "$build/rowasim" --l
 expect "--fixed-time=" "$build/rowasim" --fix
 expect "" "$build/rowasim" --lat = 4
-expect "--help --json --version -h" "$build/rowadump" -
+expect "--help --json --track= --version -h" "$build/rowadump" -
 expect "--tcp=" "$build/rowasim" --t
 expect "T157-026.ROW T157-027.ROW" "$build/rowadump" T157
 
