@@ -24,8 +24,8 @@ void sky_note_tracking(SKY_STATE* s, uint32_t now_ms, uint8_t prn, uint8_t acq_f
   SKY_SAT& sat = s->sat[prn];
   sat.tracked = acq_flag != 0;
   sat.has_look = true;
-  sat.elev_deg = static_cast<float>(elev * kDegPerRad);
-  sat.azim_deg = static_cast<float>(azim * kDegPerRad);
+  sat.elev_deg = elev * kDegPerRad;
+  sat.azim_deg = azim * kDegPerRad;
   sat.has_level = true;
   sat.level = level;
   heard(s, kSkyTracking, now_ms);

@@ -15,8 +15,8 @@ struct SKY_SAT {
   bool tracked;    // the newest 0x5C or 0x47 says a channel has it
   bool has_look;   // elevation and azimuth came with a 0x5C
   bool has_level;  // a signal level came with a 0x5C or 0x47
-  float elev_deg;  // 0 horizon to 90 zenith
-  float azim_deg;  // from north through east
+  double elev_deg;  // 0 horizon to 90 zenith
+  double azim_deg;  // from north through east
   float level;     // signal level in the receiver's units
 };
 

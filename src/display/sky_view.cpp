@@ -122,9 +122,17 @@ void panel_heading(int row, const char* title, const SKY_STATE* s, SKY_KIND kind
 
 bool finite_level(const SKY_SAT& sat) { return sat.has_level && std::isfinite(sat.level); }
 
+// Angles come as single-precision radians, so the zenith and the horizon
+// may come out a hair beyond 90 or 0 degrees; such a satellite is drawn at
+// the edge it is at, one further off has no place in the plot.
+constexpr double kElevSlack = 0.5;
+
 bool plotted(const SKY_SAT& sat) {
-  return sat.tracked && sat.has_look && std::isfinite(sat.azim_deg) && sat.elev_deg >= 0.0f && sat.elev_deg <= 90.0f;
+  return sat.tracked && sat.has_look && std::isfinite(sat.azim_deg) && sat.elev_deg >= -kElevSlack &&
+         sat.elev_deg <= 90.0 + kElevSlack;
 }
+
+double plot_elev(const SKY_SAT& sat) { return sat.elev_deg < 0.0 ? 0.0 : sat.elev_deg > 90.0 ? 90.0 : sat.elev_deg; }
 
 void draw_title() {
   scr_gotoxy(1, 1);
@@ -167,7 +175,7 @@ void draw_plot(const SKY_STATE* s, uint32_t now_ms) {
     const SKY_SAT& sat = s->sat[prn];
     if (!plotted(sat)) continue;
     int col, row;
-    sky_plot_cell(sat.elev_deg, sat.azim_deg, &col, &row);
+    sky_plot_cell(plot_elev(sat), sat.azim_deg, &col, &row);
     char label[4];
     const int width = snprintf(label, sizeof label, "%02d", prn);
     // The label reaches from its point towards the centre, so a satellite

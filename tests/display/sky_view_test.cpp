@@ -113,6 +113,8 @@ TEST_F(SkyView, SatellitesLandAtTheirAzimuthAndElevation) {
   const GEOMETRY cases[] = {
       {"zenith", {{7, 90, 0, true}}, {{24, 13, "07", kUsedAttr}}},
       {"north horizon", {{7, 0, 0, false}}, {{24, 3, "07", kTrackedAttr}}},
+      // Single-precision radians put the horizon a hair off; it is still drawn there.
+      {"a hair below the horizon", {{7, -0.2f, 0, false}}, {{24, 3, "07", kTrackedAttr}}},
       // East of the centre a label ends on its point, so it stays inside the horizon.
       {"east horizon", {{7, 0, 90, false}}, {{43, 13, "07", kTrackedAttr}}},
       {"south horizon", {{7, 0, 180, false}}, {{24, 23, "07", kTrackedAttr}}},
