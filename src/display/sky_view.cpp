@@ -54,7 +54,7 @@ void put_glyph(int col, int row, uint8_t attr, uint8_t ch) {
   if (!writable(col, row)) return;
   scr_gotoxy(col, row);
   scr_textattr(attr);
-  scr_putch(ch);
+  scr_putglyph(ch);
 }
 
 void put_text(int col, int row, uint8_t attr, const char* text) {
@@ -69,7 +69,9 @@ struct PLOT_CELLS {
 
 void put_plot_text(PLOT_CELLS* pc, int col, int row, uint8_t attr, const char* text) {
   put_text(col, row, attr, text);
-  for (int c = col; c < col + static_cast<int>(std::strlen(text)) && c <= kScreenCols; ++c) pc->taken[row][c] = true;
+  if (row < 1 || row > kScreenRows) return;
+  const int end = col + static_cast<int>(std::strlen(text));
+  for (int c = col < 1 ? 1 : col; c < end && c <= kScreenCols; ++c) pc->taken[row][c] = true;
 }
 
 bool label_fits(const PLOT_CELLS* pc, int start, int row, int width) {
