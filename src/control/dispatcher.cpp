@@ -32,13 +32,18 @@ void change_PC_serial_settings(int baud_code, int databits, int parity_code, int
   pc_change_com = 1;
 }
 
-// Sends a command the user asked for. While the device is gone it is not
-// sent: the command's line says so and no reply is awaited.
+// Sends a command the user asked for. While the device is gone, or when it
+// takes nothing (a replay), it is not sent: the command's line says so and
+// no reply is awaited.
 static bool send_user_command(const ROWAPKT* cmd) {
   if (send_packet(cmd) == 0) return true;
   std::memset(reply, 0, sizeof reply);
   if (scr_wherex() > 1) show_crlf();
-  scr_printf("-- not sent: %s is not connected --", serial_device_path(pdef.port));
+  if (const char* refusal = serial_not_sent_text()) {
+    scr_puts(refusal);
+  } else {
+    scr_printf("-- not sent: %s is not connected --", serial_device_path(pdef.port));
+  }
   scr_clreol();
   return false;
 }

@@ -110,6 +110,12 @@ static void report_device_loss() {
   switch_window(win);
 }
 
+// A device that has delivered all it will (a replay at its end) says so
+// below the last of it; the session goes on until Esc Esc.
+static void report_device_end() {
+  if (const char* notice = serial_take_end_notice()) report_line(notice);
+}
+
 // The earlier of two due times in milliseconds, -1 standing for none.
 static int earliest(int a, int b) {
   if (a < 0) return b;
@@ -131,6 +137,7 @@ static int wait_timeout_ms() {
 // once per burst of received bytes, right before the wait.
 static void about_to_block() {
   report_device_loss();
+  report_device_end();
   log_write_out();
   status_line_update();
   present_if_due();

@@ -5,6 +5,7 @@
 #include "console/rowa_utl.h"
 #include "control/status_line.h"
 #include "serial/device_list.h"
+#include "serial/replay_device.h"
 #include "serial/serial.h"
 #include "sim/sim_pty.h"
 
@@ -32,6 +33,8 @@ static const char help_text[] =
     "  --device=PATH     open PATH for the port (-c1 unless -c2 is given)\n"
     "  --device=tcp:HOST:PORT  the receiver behind a raw TCP serial port server\n"
     "  --simulate        the built-in simulated receiver as port 1\n"
+    "  --replay=FILE     play the raw log FILE back as the receiver; nothing is sent\n"
+    "  --speed=X|max     with --replay: X times as fast as recorded (default 1)\n"
     "  --no-status       leave row 25 empty instead of showing the status line\n"
     "  --list            list this machine's serial devices and end\n"
     "  --help            show this text and end\n"
@@ -67,6 +70,8 @@ static bool has_port_option(int argc, char* const* argv) {
 int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
   out->argc = 0;
   bool names_device = false;
+  bool replay = false, speed_given = false;
+  int devices_named = 0;
   for (int i = 0; i < argc; ++i) {
     char* a = argv[i];
     if (i == 0 || std::strncmp(a, "--", 2) != 0) {
@@ -93,14 +98,29 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
     if (std::strcmp(name, "simulate") == 0) {
       if (const int status = start_simulation(); status >= 0) return status;
       names_device = true;
+      ++devices_named;
       continue;
     }
     if (std::strcmp(name, "no-status") == 0) {
       status_line_enable(false);
       continue;
     }
+    if (std::strncmp(name, "speed=", 6) == 0) {
+      double speed;
+      if (!replay_parse_speed(name + 6, &speed) || replay_set_speed(speed) != 0) {
+        fprintf(stderr, "rowaterm: bad replay speed '%s': give a number from 0.01 to 10000, or max\n", name + 6);
+        return 1;
+      }
+      speed_given = true;
+      continue;
+    }
     const char* path = nullptr;
-    if (std::strncmp(name, "device=", 7) == 0) {
+    if (std::strncmp(name, "replay=", 7) == 0) {
+      // The log file is the device: a replay of it through the driver.
+      path = name + 7;
+      replay = true;
+      serial_use_device(replay_device());
+    } else if (std::strncmp(name, "device=", 7) == 0) {
       path = name + 7;
     } else if (std::strcmp(name, "device") == 0) {
       if (i + 1 >= argc) {
@@ -117,6 +137,15 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
       return 1;
     }
     names_device = true;
+    ++devices_named;
+  }
+  if (replay && devices_named > 1) {
+    fprintf(stderr, "rowaterm: --replay plays a log in place of the receiver; leave out --device and --simulate\n");
+    return 1;
+  }
+  if (speed_given && !replay) {
+    fprintf(stderr, "rowaterm: --speed sets the speed of a replay; give --replay=FILE too\n");
+    return 1;
   }
   if (names_device && !has_port_option(out->argc, out->argv)) {
     std::strcpy(out->c1, "-c1");

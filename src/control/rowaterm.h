@@ -89,8 +89,9 @@ int getb();
 // Sends one byte on the line; the result of put_char.
 int sendb(int outbyte);
 
-// Sends `cmd` and counts it; while the device is not connected nothing is
-// sent and the result is -1, else 0.
+// Sends `cmd` and counts it; while the device is not connected, or when it
+// takes no bytes at all (a replay), nothing is sent and the result is -1,
+// else 0.
 int send_packet(const ROWAPKT* cmd);
 
 // In hourly mode (rowafiletype 2), closes the log and creates the file of the

@@ -18,7 +18,7 @@ int getb() {
 int sendb(int outbyte) { return put_char(pdef.port, static_cast<uint8_t>(outbyte)); }
 
 int send_packet(const ROWAPKT* cmd) {
-  if (!serial_connected()) return -1;
+  if (!serial_connected() || serial_not_sent_text()) return -1;
   send_cmd(cmd, sendb);
   ++packet_counts.sent;
   return 0;

@@ -43,6 +43,7 @@ static std::atomic<int> wake_fd{-1};
 static std::atomic<int> room_fd{-1};
 static std::atomic<bool> reader_waits_for_room{false};
 static std::atomic<int> device_lost{0};
+static std::atomic<const char*> end_notice{nullptr};
 
 static void signal_fd(const std::atomic<int>& target) {
   const int fd = target.load(std::memory_order_acquire);
@@ -138,6 +139,15 @@ void serial_device_gone() {
 
 int serial_device_lost() { return device_lost.load(std::memory_order_acquire); }
 
+void serial_device_ended(const char* notice) {
+  end_notice.store(notice, std::memory_order_release);
+  wake_main_flow();
+}
+
+const char* serial_take_end_notice() { return end_notice.exchange(nullptr, std::memory_order_acq_rel); }
+
+const char* serial_not_sent_text() { return open_device ? open_device->not_sent : nullptr; }
+
 int serial_connected() { return open_device && !serial_device_lost(); }
 
 int serial_wake_fd() { return wake_fd.load(std::memory_order_acquire); }
@@ -156,6 +166,7 @@ void closeserial() {
   }
   reader_waits_for_room.store(false, std::memory_order_relaxed);
   device_lost.store(0, std::memory_order_release);
+  end_notice.store(nullptr, std::memory_order_release);
 }
 
 int serial_set_device(const char* path) {

@@ -85,6 +85,10 @@ struct SERIAL_DEVICE {
   // "replay FILE 37 %") and returns 0; null, or another result, shows the
   // path and the settings of the port.
   int (*describe)(char* buf, size_t n);
+  // Optional: the one line a command gets instead of being sent, for a
+  // device that never takes bytes ("-- replay: not sent --"); null for a
+  // device that does.
+  const char* not_sent;
 };
 
 // Sets the name the status line shows for the device ("simulated
@@ -98,6 +102,19 @@ const char* serial_device_label(int port);
 // Fills `buf` with the open device's own description (SERIAL_DEVICE's
 // describe) and returns 0; -1 when nothing is open or the device has none.
 int serial_describe(char* buf, size_t n);
+
+// The line a command gets instead of being sent when the open device never
+// takes bytes (its `not_sent`); null when it does or nothing is open.
+const char* serial_not_sent_text();
+
+// Records that the open device has delivered all it ever will and stays
+// open (a replayed log at its end); the main flow is woken and shows
+// `notice`, a text the caller keeps, once in the report window.
+void serial_device_ended(const char* notice);
+
+// The notice of a device that ended, handed out once: null when there is
+// none or it was taken already. closeserial and initsio forget it.
+const char* serial_take_end_notice();
 
 // Bytes that arrived from the device since the program started, those the
 // full ring dropped included; read by the main flow to tell a silent line.

@@ -49,6 +49,7 @@ expect "--device=" "$term" --dev
 expect "--help" "$term" --he
 expect "-c1 -c2" "$term" -c
 expect "--list" "$term" --li
+expect "--replay=" "$term" --rep
 # Readline splits at '=': the value is a word of its own, or the cursor
 # stands right after the '='.
 expect "/dev/serial/by-id/usb-FTDI_A1-if00-port0 /dev/ttyUSB0 /dev/ttyS0 tcp:" "$term" --device =

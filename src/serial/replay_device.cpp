@@ -1,0 +1,239 @@
+// The replay device. A timer thread reads the log and hands it to the ring
+// in pieces: a piece that ends with a time-bearing report (0x41, 0x4A of 20
+// bytes, 0x84, 0x8F-20) is due when the program's clock has gone as far
+// past the first such report as the report's GPS time, divided by the
+// speed; other bytes go at the line speed times the speed. The program's
+// clock is the one tests can set, so a replay runs headless on a fake clock.
+
+#include "serial/replay_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/clock.h"
+#include "protocol/parser.h"
+#include "serial/fd_device.h"
+
+namespace {
+
+constexpr char kNotSent[] = "-- replay: not sent --";
+constexpr char kEndOfReplay[] = "End of replay";
+constexpr double kMinSpeed = 0.01, kMaxSpeed = 10000.0;
+constexpr double kWeekSeconds = 604800.0;
+// A jump forward by more than this in the log's times is a gap between two
+// recordings, played without the wait.
+constexpr double kMaxGapSeconds = 3600.0;
+// Bytes between time reports go in pieces this large, so text paced by the
+// line speed flows instead of coming in bursts.
+constexpr int kLinePiece = 64;
+// A time-bearing report is at most a packet's worth of bytes, DLE-stuffed.
+constexpr int kPieceSize = 2 * kMaxPacketData + 8 + kLinePiece;
+// Longest the timer sleeps before it looks at the clock again, which a test
+// may have moved on.
+constexpr int kLookAgainMs = 20;
+constexpr int kLineBaud = 9600;
+
+double speed = 1.0;  // set before the device opens
+char path_shown[kDevicePathSize];
+int fd = -1;
+long long file_size;
+std::atomic<long long> delivered{0};
+int stop_pipe[2] = {-1, -1};
+std::thread timer;
+// Where the last replay of `path_shown` stopped, so that reopening the port
+// (a port dialog) goes on from there instead of starting over.
+long long resume_at;
+double ms_per_byte;  // at the line speed
+
+// The GPS time of week of a time-bearing report, or -1.
+double report_time(const ROWAPKT* p) {
+  float f1, f2;
+  int16_t week;
+  double d[4];
+  if (p->code == 0x41 && rpt_0x41(p, &f1, &f2, &week) == 0) return f1;
+  float lat, lon, alt, bias, tof;
+  if (p->code == 0x4A && rpt_0x4A(p, &lat, &lon, &alt, &bias, &tof) == 0) return tof;
+  if (p->code == 0x84 && rpt_0x84(p, &d[0], &d[1], &d[2], &d[3], &tof) == 0) return tof;
+  if (p->code == 0x8F && p->len > 0 && p->buf[0] == 0x20) {
+    uint8_t sub, info, nsvs, prn[8];
+    double lla[3], vel[3], t;
+    int16_t iodc[8], datum;
+    if (rpt_0x8F20(p, &sub, &info, &lla[0], &lla[1], &lla[2], vel, &t, &week, &nsvs, prn, iodc, &datum) == 0)
+      return t;
+  }
+  return -1.0;
+}
+
+// The log's clock mapped onto the program's: when each piece is due.
+struct PACER {
+  uint32_t start_ms;  // the program's clock when the replay began
+  double due_ms;      // due time of the last piece, ms after start_ms
+  bool anchored;      // a time report has been seen
+  double last_time;   // its GPS time, unwrapped across week rollovers
+  double week_base;   // seconds added to times of week after a rollover
+};
+
+double line_due(PACER* p, int bytes) {
+  if (speed != kReplayAsFastAsPossible) p->due_ms += bytes * ms_per_byte / speed;
+  return p->due_ms;
+}
+
+double time_due(PACER* p, double tow) {
+  double t = tow + p->week_base;
+  if (p->anchored && t < p->last_time - kWeekSeconds / 2) {
+    p->week_base += kWeekSeconds;
+    t += kWeekSeconds;
+  }
+  if (!p->anchored) {
+    p->anchored = true;
+    p->last_time = t;
+    return p->due_ms;
+  }
+  // Times a little behind the last (a fix older than the time report) do
+  // not move the clock back; a long jump forward is not waited for.
+  const double dt = t - p->last_time;
+  if (dt > 0 && dt <= kMaxGapSeconds && speed != kReplayAsFastAsPossible) p->due_ms += dt * 1000.0 / speed;
+  if (dt > 0) p->last_time = t;
+  return p->due_ms;
+}
+
+// Waits until the piece due at `due_ms` may go; false when the replay is
+// to stop.
+bool wait_until(const PACER& p, double due_ms) {
+  for (;;) {
+    const double now = static_cast<uint32_t>(clock_ms() - p.start_ms);
+    if (now >= due_ms) return true;
+    const double left = due_ms - now;
+    pollfd f = {stop_pipe[0], POLLIN, 0};
+    const int r = poll(&f, 1, left < kLookAgainMs ? static_cast<int>(std::ceil(left)) : kLookAgainMs);
+    if (r > 0) return false;
+  }
+}
+
+// Hands `n` bytes to the ring as room frees; false when the replay is to stop.
+bool deliver(const uint8_t* bytes, int n) {
+  while (n > 0) {
+    const int took = serial_receive(bytes, n);
+    bytes += took;
+    n -= took;
+    delivered.fetch_add(took, std::memory_order_relaxed);
+    if (n > 0 && !serial_wait_for_room(stop_pipe[0])) return false;
+  }
+  return true;
+}
+
+void replay_main() {
+  PACER pacer = {clock_ms(), 0.0, false, 0.0, 0.0};
+  ROWAPKT framing{};
+  uint8_t in[4096], piece[kPieceSize];
+  int piece_len = 0;
+  for (;;) {
+    const ssize_t n = read(fd, in, sizeof in);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      piece[piece_len++] = in[i];
+      rowa_input_proc(&framing, in[i]);
+      double due = -1.0;
+      if (framing.status == PS_COMPLETE) {
+        const double tow = report_time(&framing);
+        framing.status = PS_OUTSIDE;
+        if (tow >= 0.0 && tow < kWeekSeconds) due = time_due(&pacer, tow);
+      }
+      // Bytes inside a packet wait for its end, up to the room there is.
+      const bool in_packet = framing.status != PS_OUTSIDE;
+      if (due < 0 && (piece_len >= kPieceSize || (!in_packet && piece_len >= kLinePiece)))
+        due = line_due(&pacer, piece_len);
+      if (due < 0) continue;
+      if (!wait_until(pacer, due) || !deliver(piece, piece_len)) return;
+      piece_len = 0;
+    }
+  }
+  if (piece_len > 0 && (!wait_until(pacer, line_due(&pacer, piece_len)) || !deliver(piece, piece_len))) return;
+  serial_device_ended(kEndOfReplay);
+}
+
+int replay_open(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
+  const int f = open(path, O_RDONLY | O_CLOEXEC);
+  if (f < 0) return device_fail(err, errlen, "%s: %s", path, std::strerror(errno));
+  struct stat st;
+  if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(f);
+    return device_fail(err, errlen, "%s: not a log file", path);
+  }
+  if (pipe2(stop_pipe, O_CLOEXEC) != 0) {
+    close(f);
+    return device_fail(err, errlen, "%s: cannot start the replay: %s", path, std::strerror(errno));
+  }
+  const bool same = std::strcmp(path, path_shown) == 0;
+  snprintf(path_shown, sizeof path_shown, "%s", path);
+  if (!same) resume_at = 0;
+  if (resume_at > 0) lseek(f, static_cast<off_t>(resume_at), SEEK_SET);
+  fd = f;
+  file_size = st.st_size;
+  delivered.store(resume_at, std::memory_order_relaxed);
+  // A character is a start bit, the data bits, a parity bit if any and the
+  // stop bits.
+  const int bits = 1 + (pdef->databits + 5) + (pdef->parity_code ? 1 : 0) + (pdef->stopbits + 1);
+  ms_per_byte = bits * 1000.0 / kLineBaud;
+  timer = std::thread(replay_main);
+  return 0;
+}
+
+int replay_write_byte(uint8_t, int) { return -1; }
+
+void replay_close() {
+  if (fd < 0) return;
+  const char stop = 1;
+  [[maybe_unused]] const ssize_t w = write(stop_pipe[1], &stop, 1);
+  timer.join();
+  resume_at = delivered.load(std::memory_order_relaxed);
+  close(fd);
+  close(stop_pipe[0]);
+  close(stop_pipe[1]);
+  fd = stop_pipe[0] = stop_pipe[1] = -1;
+}
+
+// The file's own name: the status line has no room for its directories.
+int replay_describe(char* buf, size_t n) {
+  const long long done = delivered.load(std::memory_order_relaxed);
+  const int percent = file_size > 0 ? static_cast<int>(done * 100 / file_size) : 100;
+  const char* slash = std::strrchr(path_shown, '/');
+  snprintf(buf, n, "replay %s %d %%", slash ? slash + 1 : path_shown, percent);
+  return 0;
+}
+
+const SERIAL_DEVICE kReplayDevice = {replay_open, replay_write_byte, replay_close, replay_describe, kNotSent};
+
+}  // namespace
+
+const SERIAL_DEVICE* replay_device() { return &kReplayDevice; }
+
+int replay_set_speed(double s) {
+  if (s != kReplayAsFastAsPossible && !(s >= kMinSpeed && s <= kMaxSpeed)) return -1;
+  speed = s;
+  return 0;
+}
+
+bool replay_parse_speed(const char* text, double* out) {
+  if (std::strcmp(text, "max") == 0) {
+    *out = kReplayAsFastAsPossible;
+    return true;
+  }
+  char* end;
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end || errno || !(v >= kMinSpeed && v <= kMaxSpeed)) return false;
+  *out = v;
+  return true;
+}
