@@ -359,6 +359,47 @@ TEST_F(SkySession, StaleReportsShowTheirAgeGrowing) {
   EXPECT_EQ(at_12s[3].substr(at_12s[3].size() - 30), at_3s[3].substr(at_3s[3].size() - 30)) << "the bars stay";
 }
 
+// News is drawn at most ten times a second, and nothing is drawn while
+// nothing changes: the view's page (all the front end sees) stays as it is.
+TEST_F(SkySession, RedrawsArePacedAndOnlyOnNews) {
+  const std::vector<SV> weaker = {{2, 75, 20, 12.0f}};
+  std::string at_open, held, drawn;
+  uint32_t version_drawn = 0, version_later = 0, version_console = 0;
+  Actions a;
+  a.steps = {
+      [] {
+        at(kStart);
+        receive(signal_report(kSky));
+      },
+      [] { keys("S"); },
+      [&] {
+        at_open = row_glyphs(3, 50);
+        at(kStart + 50);
+        receive(signal_report(weaker));
+      },
+      [&] {
+        held = row_glyphs(3, 50);
+        at(kStart + 100);
+      },
+      [&] {
+        drawn = row_glyphs(3, 50);
+        version_drawn = scr_version();
+        at(kStart + 900);  // the ages still read 0 s
+      },
+      [&] {
+        version_later = scr_version();
+        receive(time_report());  // shown on the console's page only
+      },
+      [&] { version_console = scr_version(); },
+  };
+  EXPECT_EQ(run_actions(&a), 0);
+  EXPECT_EQ(at_open, "  2 ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒   48.0");
+  EXPECT_EQ(held, at_open) << "redrawn 50 ms after the last drawing";
+  EXPECT_EQ(drawn, "  2 ▒▒▒▒▒▒▒▒▒▒▒▒          12.0") << "the news was not drawn 100 ms after the last drawing";
+  EXPECT_EQ(version_later, version_drawn) << "redrawn without news";
+  EXPECT_NE(version_console, version_later) << "the time report is news for the view";
+}
+
 // The key that opens the view must be S itself: Delete is 0 and then the
 // scan code 83, an 'S'. An Esc that closes the view does not pair with an
 // Esc before or after it to end the program.
