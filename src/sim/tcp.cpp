@@ -7,6 +7,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,8 +22,20 @@ constexpr int kBacklog = 4;
 int listen_fd = -1;
 int client_fd = -1;
 
+void tcp_drop();
+
+// True when the peer of `fd` has closed its end.
+bool hung_up(int fd) {
+  pollfd p = {fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 int tcp_peer() {
   for (int fd; (fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
+    // A client that has closed its end but not yet been read to that end is
+    // no longer one: a newcomer that connects at once takes its place
+    // instead of being refused.
+    if (client_fd >= 0 && hung_up(client_fd)) tcp_drop();
     if (client_fd >= 0) {
       close(fd);
       continue;
