@@ -46,7 +46,10 @@ constexpr int kChunkBytes = 4096;
 constexpr uint32_t kChunkMs = 10;
 static uint32_t last_present_ms;
 static uint32_t presented_version;
-static bool device_loss_shown;
+// The driver's counts of losses and returns of the device already told.
+static uint32_t losses_told;
+static uint32_t returns_told;
+static bool told_connected;
 
 static void reset_global_state() {
   std::memset(&pdef, 0, sizeof pdef);
@@ -63,7 +66,9 @@ static void reset_global_state() {
   log_reset();
   pc_baud_rate = pc_data_bits = pc_parity = pc_stop_bits = 0;
   std::memset(&rpt, 0, sizeof rpt);
-  device_loss_shown = false;
+  losses_told = serial_loss_count();
+  returns_told = serial_back_count();
+  told_connected = true;
   packet_counts = PACKET_COUNTS{};
   status_line_reset();
   // The first screen is due at once.
@@ -93,21 +98,30 @@ static void present_if_due() {
   if (present_wait_ms() == 0) present_now();
 }
 
-// A device that went away (adapter pulled, pseudo-terminal closed) is
-// reported once; the session stays usable for reading what is on screen.
-static void report_device_loss() {
-  if (!serial_device_lost()) {
-    device_loss_shown = false;  // the port was opened again
-    return;
+static void say_on_report_window(const char* what) {
+  char line[kDevicePathSize + 64];
+  snprintf(line, sizeof line, "Serial device %s %s", serial_device_path(pdef.port), what);
+  report_line(line);
+}
+
+// Each time the device went away or came back is told once, in the order
+// it happened (a loss, then a return, and so on).
+static void report_link_changes() {
+  const uint32_t losses = serial_loss_count();
+  const uint32_t returns = serial_back_count();
+  for (;;) {
+    if (told_connected && losses_told != losses) {
+      say_on_report_window("went away; waiting for it to come back.");
+      ++losses_told;
+      told_connected = false;
+    } else if (!told_connected && returns_told != returns) {
+      say_on_report_window("is back.");
+      ++returns_told;
+      told_connected = true;
+    } else {
+      break;
+    }
   }
-  if (device_loss_shown) return;
-  device_loss_shown = true;
-  const int win = which_window();
-  switch_window(0);
-  show_crlf();
-  scr_printf("Serial device %s went away; reconnect it and restart ROWATERM.", serial_device_path(pdef.port));
-  nprintchar = 0;
-  switch_window(win);
 }
 
 // A device that has delivered all it will (a replay at its end) says so
@@ -136,7 +150,7 @@ static int wait_timeout_ms() {
 // Whatever is brought up to date "when the program is idle" is done here,
 // once per burst of received bytes, right before the wait.
 static void about_to_block() {
-  report_device_loss();
+  report_link_changes();
   report_device_end();
   log_write_out();
   status_line_update();

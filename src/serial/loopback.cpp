@@ -1,19 +1,22 @@
 #include "serial/loopback.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 static uint8_t sent[kLoopbackSentSize];
 static int sent_count = 0;
 static int writes_fail = 0;
-static const char* open_failure = nullptr;
-static int is_open = 0;
+// Opened and closed also by the driver's supervisor thread, while the test
+// sets the failure and looks at the state.
+static std::atomic<const char*> open_failure{nullptr};
+static std::atomic<int> is_open{0};
 static PORT_DEF last_settings;
 static bool have_settings = false;
 
 static int loopback_open(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
-  if (open_failure) {
-    snprintf(err, errlen, "%s: %s", path, open_failure);
+  if (const char* reason = open_failure.load()) {
+    snprintf(err, errlen, "%s: %s", path, reason);
     return -1;
   }
   last_settings = *pdef;

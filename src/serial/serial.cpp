@@ -4,15 +4,18 @@
 #include "serial/serial.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 #include "platform/frontend.h"
 #include "serial/tcp_device.h"
@@ -35,7 +38,11 @@ constexpr int kRoomWakeSize = kSiobufSize / 4;
 
 static SIOBUF siobuf;
 static const SERIAL_DEVICE* selected_device = nullptr;
+// The device of the session, from initsio to closeserial; while it is gone
+// it stays here, closed, and the supervisor opens it again.
 static const SERIAL_DEVICE* open_device = nullptr;
+static char open_path[kDevicePathSize];
+static PORT_DEF open_settings;
 static char device_override[kDevicePathSize];
 static const char* device_label = nullptr;
 static std::atomic<uint32_t> rx_count{0};
@@ -44,6 +51,26 @@ static std::atomic<int> room_fd{-1};
 static std::atomic<bool> reader_waits_for_room{false};
 static std::atomic<int> device_lost{0};
 static std::atomic<const char*> end_notice{nullptr};
+static std::atomic<uint32_t> loss_count{0};
+static std::atomic<uint32_t> back_count{0};
+
+// The device's operations (open, write_byte, close) run under device_mutex,
+// from the main flow or the supervisor; device_closed tells whether the
+// device's own state is released.
+static std::mutex device_mutex;
+static bool device_closed = true;
+
+// The supervisor thread waits for a loss, closes the device and tries to
+// open it again every kReopenIntervalMs. It waits on an eventfd, which a
+// device's reader writes without taking any lock. A plain thread, not
+// std::thread: a program that ends with exit() while it runs must not be
+// aborted by its destructor.
+constexpr int kReopenIntervalMs = 500;
+static pthread_t supervisor;
+static bool supervisor_running = false;
+static std::atomic<int> supervisor_fd{-1};
+static std::atomic<bool> supervisor_stop{false};
+static std::atomic<bool> loss_pending{false};
 
 static void signal_fd(const std::atomic<int>& target) {
   const int fd = target.load(std::memory_order_acquire);
@@ -130,11 +157,24 @@ int serial_bytes_waiting() {
 
 int put_char(int port, uint8_t x) {
   if ((port != 1 && port != 2) || !open_device || serial_device_lost()) return -1;
+  std::lock_guard<std::mutex> lock(device_mutex);
+  if (device_closed) return -1;
   return open_device->write_byte(x, kPutCharTimeoutMs);
 }
 
+// Marks the device lost; the first mark of a loss counts it and wakes the
+// main flow, which says so once.
+static void mark_lost() {
+  if (device_lost.exchange(1, std::memory_order_acq_rel) == 0) {
+    loss_count.fetch_add(1, std::memory_order_acq_rel);
+    wake_main_flow();
+  }
+}
+
 void serial_device_gone() {
-  if (device_lost.exchange(1, std::memory_order_acq_rel) == 0) wake_main_flow();
+  loss_pending.store(true, std::memory_order_release);
+  mark_lost();
+  signal_fd(supervisor_fd);
 }
 
 int serial_device_lost() { return device_lost.load(std::memory_order_acquire); }
@@ -154,12 +194,91 @@ int serial_wake_fd() { return wake_fd.load(std::memory_order_acquire); }
 
 void serial_clear_wake() { drain_fd(wake_fd.load(std::memory_order_acquire)); }
 
+uint32_t serial_loss_count() { return loss_count.load(std::memory_order_acquire); }
+
+uint32_t serial_back_count() { return back_count.load(std::memory_order_acquire); }
+
+static void close_device() {
+  std::lock_guard<std::mutex> lock(device_mutex);
+  if (!device_closed) open_device->close();
+  device_closed = true;
+}
+
+// Waits up to `timeout_ms` (-1: no limit) for a poke; true when the
+// supervisor is to stop.
+static bool supervisor_wait(int timeout_ms) {
+  pollfd p = {supervisor_fd.load(std::memory_order_acquire), POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) > 0) drain_fd(p.fd);
+  return supervisor_stop.load(std::memory_order_acquire);
+}
+
+// One attempt to open the lost device again with the settings in use;
+// true when it opened. A loss its new reader reported meanwhile leaves it
+// lost, and the supervisor's next round closes it again.
+static bool reopen_device() {
+  std::lock_guard<std::mutex> lock(device_mutex);
+  char err[kDeviceErrorSize];
+  if (open_device->open(open_path, &open_settings, err, sizeof err) != 0) return false;
+  device_closed = false;
+  if (loss_pending.load(std::memory_order_acquire)) return true;
+  device_lost.store(0, std::memory_order_release);
+  back_count.fetch_add(1, std::memory_order_acq_rel);
+  wake_main_flow();
+  return true;
+}
+
+static void* supervise(void*) {
+  for (;;) {
+    if (!loss_pending.exchange(false, std::memory_order_acq_rel)) {
+      if (supervisor_wait(-1)) return nullptr;
+      continue;
+    }
+    // A loss reported while a reopen was under way finds the device
+    // counted as back: it is lost again.
+    mark_lost();
+    // Closed at once, so the device's lock is given back while it is away.
+    close_device();
+    // A device that just went away is not back at once; the first attempt
+    // waits like the later ones.
+    do {
+      if (supervisor_wait(kReopenIntervalMs)) return nullptr;
+    } while (!reopen_device());
+  }
+}
+
+// Runs supervise on a thread of its own that, like a device's reader,
+// leaves every signal to the main flow. Without the thread a lost device
+// is simply not reopened.
+static void start_supervisor() {
+  supervisor_stop.store(false, std::memory_order_release);
+  const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0) return;
+  supervisor_fd.store(fd, std::memory_order_release);
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  supervisor_running = pthread_create(&supervisor, nullptr, supervise, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (!supervisor_running) close(supervisor_fd.exchange(-1, std::memory_order_acq_rel));
+}
+
+static void stop_supervisor() {
+  if (!supervisor_running) return;
+  supervisor_stop.store(true, std::memory_order_release);
+  signal_fd(supervisor_fd);
+  pthread_join(supervisor, nullptr);
+  supervisor_running = false;
+  close(supervisor_fd.exchange(-1, std::memory_order_acq_rel));
+}
+
 void closeserial() {
+  stop_supervisor();
   if (open_device) {
-    open_device->close();
+    close_device();
     open_device = nullptr;
   }
-  // The reader has ended, so nothing uses the descriptors any more.
+  // The reader and the supervisor have ended, so nothing uses the
+  // descriptors any more.
   for (std::atomic<int>* slot : {&wake_fd, &room_fd}) {
     const int fd = slot->exchange(-1, std::memory_order_acq_rel);
     if (fd >= 0) close(fd);
@@ -167,6 +286,7 @@ void closeserial() {
   reader_waits_for_room.store(false, std::memory_order_relaxed);
   device_lost.store(0, std::memory_order_release);
   end_notice.store(nullptr, std::memory_order_release);
+  loss_pending.store(false, std::memory_order_release);
 }
 
 int serial_set_device(const char* path) {
@@ -235,6 +355,13 @@ static bool settings_error(const PORT_DEF* pdef, char* message, size_t size) {
 }
 
 void initsio(PORT_DEF* pdef) {
+  // New settings for the device of the running session (a dialog changed
+  // them): when it cannot be opened now it is waited for, as after a loss,
+  // instead of ending the program.
+  const char* path = serial_device_path(pdef->port);
+  const SERIAL_DEVICE* dev = selected_device ? selected_device : device_for_path(path);
+  const bool same_device = open_device == dev && std::strcmp(open_path, path) == 0;
+  const bool was_lost = same_device && serial_device_lost();
   closeserial();
   if (pdef->port != 1 && pdef->port != 2) setup_failure("Serial Port setup error 1.\n", nullptr);
 
@@ -244,7 +371,7 @@ void initsio(PORT_DEF* pdef) {
   char settings_message[96];
   const bool bad_settings = settings_error(pdef, settings_message, sizeof settings_message);
   static const PORT_DEF kProbeSettings = {1, 7, 3, 0, 8};
-  const PORT_DEF* open_settings = bad_settings ? &kProbeSettings : pdef;
+  const PORT_DEF* settings = bad_settings ? &kProbeSettings : pdef;
 
   siobuf.firstptr.store(0, std::memory_order_release);
   siobuf.lastptr.store(0, std::memory_order_release);
@@ -258,15 +385,22 @@ void initsio(PORT_DEF* pdef) {
     slot->store(fd, std::memory_order_release);
   }
 
-  const char* path = serial_device_path(pdef->port);
-  const SERIAL_DEVICE* dev = selected_device ? selected_device : device_for_path(path);
   snprintf(err, sizeof err, "%s: cannot be opened", path);
-  if (dev->open(path, open_settings, err, sizeof err) != 0) {
-    setup_failure("Serial Port setup error: RS232 not found.\n", err);
-  }
+  const bool opened = dev->open(path, settings, err, sizeof err) == 0;
+  if (!opened && (!same_device || bad_settings)) setup_failure("Serial Port setup error: RS232 not found.\n", err);
   open_device = dev;
+  device_closed = !opened;
   if (bad_settings) {
     closeserial();
     setup_failure(settings_message, nullptr);
   }
+  snprintf(open_path, sizeof open_path, "%s", path);
+  open_settings = *pdef;
+  if (!opened) {
+    // A loss already reported is not reported again.
+    if (was_lost) device_lost.store(1, std::memory_order_release);
+    mark_lost();
+    loss_pending.store(true, std::memory_order_release);
+  }
+  start_supervisor();
 }

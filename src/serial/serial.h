@@ -27,7 +27,9 @@ constexpr int kDeviceErrorSize = 512;      // a device's one-line reason for a f
 // Opens and configures the port of `pdef` with its settings, after closing
 // any open one; the ring buffer starts empty. On a bad definition or a
 // device that cannot be opened, locked or configured it gives the terminal
-// back, writes the message to standard error and ends the program with 1.
+// back, writes the message to standard error and ends the program with 1;
+// except that new settings for the device already in use, which cannot be
+// opened just now, leave it lost and waited for (serial_device_lost).
 void initsio(PORT_DEF* pdef);
 
 // Takes the oldest received byte (0..255) from the ring buffer; -1 when it
@@ -63,9 +65,17 @@ int serial_wake_fd();
 // time and the caller blocks on the descriptor.
 void serial_clear_wake();
 
-// Nonzero once the open device has gone away (adapter pulled, the other end
-// of a pseudo-terminal closed); 0 again after closeserial or initsio.
+// Nonzero while the open device is gone (adapter pulled, the other end of a
+// pseudo-terminal closed): the driver has closed it and tries to open it
+// again, with the settings of the latest initsio, every half second, until
+// it is back or closeserial is called. 0 again once it is back, and after
+// closeserial or an initsio that opened it.
 int serial_device_lost();
+
+// How many times the open device went away, and came back, since the
+// program started; the main flow tells each change once.
+uint32_t serial_loss_count();
+uint32_t serial_back_count();
 
 // Nonzero while a device is open and has not gone away.
 int serial_connected();
@@ -73,8 +83,9 @@ int serial_connected();
 // What a serial device provides to the driver. `open` starts whatever
 // delivers received bytes through serial_receive.
 struct SERIAL_DEVICE {
-  // Opens and configures `path` with the settings of `pdef`; 0, or -1 with a
-  // one-line reason naming the device in `err`.
+  // Opens and configures `path` with the settings of `pdef`, discarding any
+  // input that waited before; 0, or -1 with a one-line reason naming the
+  // device in `err`. Called again by the driver to reopen a lost device.
   int (*open)(const char* path, const PORT_DEF* pdef, char* err, size_t errlen);
   // Sends one byte, waiting at most `timeout_ms`; 0 sent, -1 not.
   int (*write_byte)(uint8_t x, int timeout_ms);
@@ -139,6 +150,8 @@ int serial_receive(const uint8_t* bytes, int n);
 // room, 0 as soon as `stop_fd` is readable (the reader is to end).
 int serial_wait_for_room(int stop_fd);
 
-// Records that the open device has gone away and wakes the main flow; a
-// device's reader calls it once before it ends.
+// Records that the open device has gone away and wakes the main flow; the
+// driver then closes the device and waits for it to come back. A device's
+// reader calls it once before it ends, and must not wait for anything the
+// main flow holds meanwhile.
 void serial_device_gone();

@@ -30,6 +30,8 @@ std::thread server;
 bool running;
 uint32_t grace_ms;
 std::atomic<bool> peer_gone;
+std::atomic<FILE*> record{nullptr};
+std::atomic<bool> quiet{false};
 
 int64_t clock_ms(clockid_t id) {
   timespec ts;
@@ -52,7 +54,13 @@ int wait_for_next_event(uint64_t now) {
 }
 
 ssize_t put(int fd, const uint8_t* bytes, size_t n) {
-  return served->socket ? send(fd, bytes, n, MSG_NOSIGNAL) : write(fd, bytes, n);
+  const ssize_t w = served->socket ? send(fd, bytes, n, MSG_NOSIGNAL) : write(fd, bytes, n);
+  FILE* f = record.load(std::memory_order_acquire);
+  if (w > 0 && f) {
+    std::fwrite(bytes, 1, static_cast<size_t>(w), f);
+    std::fflush(f);
+  }
+  return w;
 }
 
 // False when the peer's descriptor reported the end of the connection.
@@ -98,6 +106,7 @@ void serve() {
     if (out_off == out_len) {
       out_off = 0;
       out_len = sim_to_pc(out, sizeof out);
+      if (quiet.load(std::memory_order_acquire)) out_len = 0;
     }
     if (out_off < out_len) {
       const ssize_t w = put(fd, out + out_off, out_len - out_off);
@@ -111,6 +120,10 @@ void serve() {
 }  // namespace
 
 bool sim_serving() { return running; }
+
+void sim_record(FILE* f) { record.store(f, std::memory_order_release); }
+
+void sim_quiesce() { quiet.store(true, std::memory_order_release); }
 
 int sim_serve(const SIM_OPTIONS* opt, const SIM_LINK* l, char* err, size_t errlen) {
   if (running) {
@@ -130,6 +143,7 @@ int sim_serve(const SIM_OPTIONS* opt, const SIM_LINK* l, char* err, size_t errle
   sim_init(&o, o.fixed_time ? o.fixed_time * 1000 : wall_ms);
   grace_ms = o.grace_ms;
   peer_gone = false;
+  quiet = false;
   server = std::thread(serve);
   running = true;
   // Whatever way the process ends, the server thread is stopped first: a

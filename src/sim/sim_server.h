@@ -6,6 +6,7 @@
 // (a pseudo-terminal, a TCP port) differ only in how a peer comes and goes.
 
 #include <cstddef>
+#include <cstdio>
 
 #include "sim/sim.h"
 
@@ -35,6 +36,15 @@ int sim_serve(const SIM_OPTIONS* opt, const SIM_LINK* link, char* err, size_t er
 
 // True while a receiver is being served.
 bool sim_serving();
+
+// Appends every byte the receiver sends to a peer to `f` as it goes out
+// (nullptr: none); the server writes and flushes it from its thread.
+void sim_record(FILE* f);
+
+// From now on the receiver's output is dropped, as while nobody listens,
+// but the peer stays connected and can read what was sent; a graceful stop
+// pauses like this first, so the other end loses nothing sent to it.
+void sim_quiesce();
 
 // Stops the thread and releases the link; does nothing when none runs.
 void sim_stop();

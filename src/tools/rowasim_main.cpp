@@ -4,6 +4,8 @@
 
 #include <getopt.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -15,11 +17,15 @@
 #include "console/rowa_utl.h"
 #include "sim/sim.h"
 #include "sim/sim_pty.h"
+#include "sim/sim_server.h"
 #include "sim/sim_tcp.h"
 
 namespace {
 
 constexpr long kCheckPeerNs = 200 * 1000000L;
+// On a signal the receiver falls silent this long before the line closes,
+// so the other end reads everything sent to it.
+constexpr long kQuietNs = 300 * 1000000L;
 
 // One line an option; the bash completion reads the options from here.
 const char kUsage[] =
@@ -41,6 +47,8 @@ const char kUsage[] =
     "  --fixed-time=EPOCH  start the receiver's clock at Unix time EPOCH\n"
     "  --grace=MS          time a closed other end has to come back (default 5000)\n"
     "  --tcp=[HOST:]PORT   serve one TCP client at a time instead (host 127.0.0.1)\n"
+    "  --link=PATH         keep PATH a symbolic link to the pseudo-terminal meanwhile\n"
+    "  --record=FILE       write every byte sent on the line to FILE\n"
     "  --help              show this text and end\n"
     "  --version           show the version and end\n";
 
@@ -92,6 +100,37 @@ bool parse_tcp(const char* s, char* host, size_t hostlen, char* port, size_t por
   return true;
 }
 
+// Points `link` at `target`, replacing a symbolic link left there (by a
+// rowasim that was killed); anything else of that name is left alone.
+int make_link(const char* link, const char* target) {
+  struct stat st;
+  if (lstat(link, &st) == 0 && !S_ISLNK(st.st_mode)) {
+    std::fprintf(stderr, "rowasim: --link: '%s' exists and is no symbolic link; it is left alone\n", link);
+    return -1;
+  }
+  char tmp[4096];
+  if (std::snprintf(tmp, sizeof tmp, "%s.%d.tmp", link, static_cast<int>(getpid())) >= static_cast<int>(sizeof tmp)) {
+    std::fprintf(stderr, "rowasim: --link: '%s' is too long\n", link);
+    return -1;
+  }
+  if (symlink(target, tmp) != 0 || rename(tmp, link) != 0) {
+    std::fprintf(stderr, "rowasim: --link: cannot make '%s': %s\n", link, std::strerror(errno));
+    unlink(tmp);
+    return -1;
+  }
+  return 0;
+}
+
+// Removes `link` if it still points at `target`: a later rowasim may have
+// taken the name over.
+void remove_link(const char* link, const char* target) {
+  char now[4096];
+  const ssize_t n = readlink(link, now, sizeof now - 1);
+  if (n < 0) return;
+  now[n] = '\0';
+  if (std::strcmp(now, target) == 0) unlink(link);
+}
+
 int bad_value(const char* option, const char* value) {
   std::fprintf(stderr, "rowasim: bad value for --%s: '%s'\nTry 'rowasim --help'.\n", option, value);
   return 2;
@@ -109,6 +148,7 @@ int main(int argc, char** argv) {
       {"delay", required_argument, nullptr, 'd'}, {"silent", no_argument, nullptr, 's'},
       {"seed", required_argument, nullptr, 'r'},  {"fixed-time", required_argument, nullptr, 't'},
       {"grace", required_argument, nullptr, 'w'}, {"tcp", required_argument, nullptr, 'p'},
+      {"link", required_argument, nullptr, 'l'},  {"record", required_argument, nullptr, 'R'},
       {"help", no_argument, nullptr, 'H'},        {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
@@ -116,6 +156,8 @@ int main(int argc, char** argv) {
   unsigned long long u;
   char tcp_host[256], tcp_port[8];
   bool tcp = false;
+  const char* link = nullptr;
+  const char* record_name = nullptr;
   while ((c = getopt_long(argc, argv, "", kLong, nullptr)) != -1) {
     const char* name = option_name(kLong, c);
     switch (c) {
@@ -160,6 +202,14 @@ int main(int argc, char** argv) {
         if (!parse_tcp(optarg, tcp_host, sizeof tcp_host, tcp_port, sizeof tcp_port)) return bad_value(name, optarg);
         tcp = true;
         break;
+      case 'l':
+        if (!*optarg) return bad_value(name, optarg);
+        link = optarg;
+        break;
+      case 'R':
+        if (!*optarg) return bad_value(name, optarg);
+        record_name = optarg;
+        break;
       case 'H':
         std::fputs(kUsage, stdout);
         return 0;
@@ -175,6 +225,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rowasim: unexpected argument '%s'\nTry 'rowasim --help'.\n", argv[optind]);
     return 2;
   }
+  if (tcp && link) {
+    std::fputs("rowasim: --link names a pseudo-terminal, which --tcp does not use\nTry 'rowasim --help'.\n", stderr);
+    return 2;
+  }
+  FILE* record = nullptr;
+  if (record_name && !(record = std::fopen(record_name, "wb"))) {
+    std::fprintf(stderr, "rowasim: --record: cannot write '%s': %s\n", record_name, std::strerror(errno));
+    return 1;
+  }
+  sim_record(record);
 
   // The signals are taken synchronously below; blocking them before the
   // receiver's thread starts keeps that thread from ever receiving them.
@@ -192,12 +252,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rowasim: %s\n", err);
     return 1;
   }
+  if (link && make_link(link, path) != 0) {
+    sim_stop();
+    return 1;
+  }
   std::printf("rowasim: receiver on %s\n", path);
   std::fflush(stdout);
 
   const timespec check = {0, kCheckPeerNs};
-  while (!sim_peer_gone())
-    if (sigtimedwait(&ending, nullptr, &check) > 0) break;
+  while (!sim_peer_gone()) {
+    if (sigtimedwait(&ending, nullptr, &check) > 0) {
+      sim_quiesce();
+      const timespec quiet = {0, kQuietNs};
+      nanosleep(&quiet, nullptr);
+      break;
+    }
+  }
   sim_stop();
+  if (link) remove_link(link, path);
+  if (record) std::fclose(record);
   return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@ struct STEP {
   uint32_t clock = 0;             // the clock to move to (ms since start)
   int16_t hold = -1;              // a value for serial_port_hold
   const char* unplug = nullptr;   // the device goes away, and reopening it fails with this reason
+  bool replug = false;            // reopening works again; the step ends once the driver has it back
 };
 
 struct Script {
@@ -64,6 +67,11 @@ inline void on_idle(void* ctx) {
   if (st.unplug) {
     loopback_fail_open(st.unplug);
     serial_device_gone();
+  }
+  if (st.replug) {
+    const uint32_t returns = serial_back_count();
+    loopback_fail_open(nullptr);
+    for (int i = 0; i < 5000 && serial_back_count() == returns; ++i) usleep(1000);
   }
   if (!st.received.empty()) serial_receive(st.received.data(), static_cast<int>(st.received.size()));
   if (!st.keys.empty()) headless_keys(st.keys.data(), static_cast<int>(st.keys.size()));

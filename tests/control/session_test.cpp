@@ -330,6 +330,35 @@ TEST_F(Session, ReportsAndRawTextNeverReachRow25) {
   EXPECT_EQ(s.screens[0][24], "");
 }
 
+TEST_F(Session, ADeviceThatGoesAwayIsWaitedForAndTheSessionCarriesOn) {
+  const std::string kGone = "Serial device loop0 went away; waiting for it to come back.";
+  const std::string kBack = "Serial device loop0 is back.";
+  Script s;
+  s.steps = {{.unplug = "No such file or directory"},
+             {.capture = true},
+             {.replug = true},
+             {.received = framed(0x44, {0x01})},
+             {.capture = true},
+             {.keys = "t"},
+             {.take_sent = true},
+             {.capture = true}};
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_EQ(s.screens.size(), 3u);
+  const auto count = [](const Screen& sc, const std::string& row) { return std::count(sc.begin(), sc.end(), row); };
+  EXPECT_EQ(count(s.screens[0], kGone), 1) << "told once";
+  EXPECT_NE(s.screens[0][24].find("lost, waiting"), std::string::npos) << s.screens[0][24];
+  EXPECT_EQ(count(s.screens[1], kGone), 1);
+  EXPECT_EQ(count(s.screens[1], kBack), 1);
+  EXPECT_NE(s.screens[1][24].find("\xB3 connected \xB3"), std::string::npos) << s.screens[1][24];
+  // The report after the return is shown, and commands are sent again.
+  const auto back_row = std::find(s.screens[1].begin(), s.screens[1].end(), kBack);
+  ASSERT_NE(back_row, s.screens[1].end());
+  EXPECT_EQ(*(back_row + 1), "ROWA report packet ID 44h, length 1: translation not supported");
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.sent[0], framed(0x21, {}));
+  EXPECT_EQ(s.screens[2][1], "...waiting for reply (0x41)");
+}
+
 struct CmdLineCase {
   const char* name;
   std::vector<const char*> args;

@@ -171,7 +171,9 @@ TEST(TerminalStatusLine, NoStatusLeavesRow25Empty) {
     lines.push_back(screen.substr(p, q - p));
   }
   ASSERT_GE(lines.size(), 24u) << screen;
-  if (lines.size() >= 25) EXPECT_EQ(lines[24].find_first_not_of(' '), std::string::npos) << screen;
+  if (lines.size() >= 25) {
+    EXPECT_EQ(lines[24].find_first_not_of(' '), std::string::npos) << screen;
+  }
 }
 
 TEST(TerminalErrors, ADeviceThatIsNoSerialPortIsReportedWithStatus1) {

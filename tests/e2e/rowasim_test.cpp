@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "e2e/child_process.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -21,7 +24,7 @@ TEST(Rowasim, HelpListsTheOptions) {
   const std::string out = p.all_output();
   EXPECT_EQ(out.rfind("Usage: rowasim", 0), 0u) << out;
   for (const char* o : {"--lat=", "--lon=", "--alt=", "--nmea", "--garbage", "--lose-etx", "--delay=", "--silent",
-                        "--seed=", "--fixed-time=", "--grace="})
+                        "--seed=", "--fixed-time=", "--grace=", "--link=", "--record="})
     EXPECT_NE(out.find(o), std::string::npos) << o;
 }
 
@@ -98,6 +101,81 @@ TEST(Rowasim, EndsWhenTheOtherEndIsClosedForGood) {
   EXPECT_EQ(p.exit_status(1.0), -1);
   close(fd);
   EXPECT_EQ(p.exit_status(5.0), 0);
+}
+
+std::string link_target(const std::string& link) {
+  char buf[256];
+  const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+  return n < 0 ? "" : std::string(buf, static_cast<size_t>(n));
+}
+
+std::vector<uint8_t> file_bytes(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+TEST(Rowasim, LinkNamesThePseudoTerminalWhileItRuns) {
+  ScratchDir dir(ScratchDir::kStayOutside);
+  const std::string link = dir.file("receiver");
+  // A link left by a rowasim that was killed is taken over.
+  ASSERT_EQ(symlink("/dev/pts/stale", link.c_str()), 0);
+  ChildProcess p({kRowasim, "--link=" + link});
+  const std::string line = p.first_line();
+  ASSERT_EQ(line.rfind(kAnnounce, 0), 0u) << line;
+  EXPECT_EQ(link_target(link), line.substr(kAnnounce.size()));
+  kill(p.pid(), SIGTERM);
+  EXPECT_EQ(p.exit_status(), 0);
+  EXPECT_EQ(link_target(link), "") << "removed at exit";
+
+  // Anything but a link is left alone.
+  { std::ofstream(link) << "keep"; }
+  ChildProcess refused({kRowasim, "--link=" + link});
+  EXPECT_EQ(refused.exit_status(), 1);
+  EXPECT_NE(refused.all_errors().find("exists and is no symbolic link"), std::string::npos) << refused.all_errors();
+  std::ifstream kept(link);
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "keep");
+
+  ChildProcess tcp({kRowasim, "--tcp=0", "--link=" + link});
+  EXPECT_EQ(tcp.exit_status(), 2);
+}
+
+// What the other end read is exactly what the record holds: a stop on a
+// signal lets the last bytes sent reach it before the line closes.
+TEST(Rowasim, RecordHoldsEveryByteSentOnTheLine) {
+  ScratchDir dir(ScratchDir::kStayOutside);
+  const std::string record = dir.file("sent.bin");
+  ChildProcess p({kRowasim, "--record=" + record});
+  const std::string line = p.first_line();
+  ASSERT_EQ(line.rfind(kAnnounce, 0), 0u) << line;
+  const int fd = open_served(line.substr(kAnnounce.size()));
+  ASSERT_GE(fd, 0);
+  std::vector<uint8_t> got(1, 0);  // open_served took the first byte
+  std::vector<uint8_t> head = file_bytes(record);
+  ASSERT_FALSE(head.empty());
+  got[0] = head[0];
+  // A few seconds of reports, then the stop, read to the end of the line.
+  uint8_t buf[4096];
+  for (int reports = 0; reports < 3;) {
+    pollfd pf{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&pf, 1, 5000), 1);
+    const ssize_t n = read(fd, buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    got.insert(got.end(), buf, buf + n);
+    ++reports;
+  }
+  kill(p.pid(), SIGTERM);
+  for (;;) {
+    pollfd pf{fd, POLLIN, 0};
+    if (poll(&pf, 1, 5000) != 1) break;
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.insert(got.end(), buf, buf + n);
+  }
+  EXPECT_EQ(p.exit_status(), 0);
+  close(fd);
+  EXPECT_EQ(file_bytes(record), got);
 }
 
 }  // namespace

@@ -142,6 +142,37 @@ TEST_F(LoopbackSerial, LostDeviceWakesOnceAndRefusesBytes) {
   EXPECT_EQ(put_char(1, 0x41), 0);
 }
 
+// Polls `done` every millisecond for up to five seconds.
+template <class F>
+bool eventually(F done) {
+  for (int i = 0; i < 5000 && !done(); ++i) usleep(1000);
+  return done();
+}
+
+TEST_F(LoopbackSerial, ALostDeviceIsClosedAndOpenedAgainWhenItIsBack) {
+  const uint32_t losses = serial_loss_count(), returns = serial_back_count();
+  receive({7, 8});
+  loopback_fail_open("No such file or directory");
+  serial_device_gone();
+  EXPECT_TRUE(eventually([] { return !loopback_is_open(); })) << "closed at once";
+  EXPECT_EQ(serial_loss_count(), losses + 1);
+  EXPECT_FALSE(serial_connected());
+  EXPECT_EQ(put_char(1, 0x41), -1);
+  // Refused attempts change nothing; the bytes received before stay.
+  usleep(1200 * 1000);
+  EXPECT_TRUE(serial_device_lost());
+  EXPECT_EQ(serial_back_count(), returns);
+
+  loopback_fail_open(nullptr);
+  ASSERT_TRUE(eventually([] { return !serial_device_lost(); }));
+  EXPECT_TRUE(loopback_is_open());
+  EXPECT_TRUE(serial_connected());
+  EXPECT_EQ(serial_back_count(), returns + 1);
+  EXPECT_EQ(serial_loss_count(), losses + 1);
+  EXPECT_EQ(drain(), (std::vector<int>{7, 8}));
+  EXPECT_EQ(put_char(1, 0x41), 0);
+}
+
 TEST_F(LoopbackSerial, WakeDescriptorFollowsReceivedBytes) {
   ASSERT_GE(serial_wake_fd(), 0);
   receive({0x41});

@@ -210,9 +210,13 @@ TEST_F(TcpSerial, IPv6AndNamesReachTheServerAndAreShownAsTheSettings) {
 TEST_F(TcpSerial, DropIsALostDeviceAndTheReaderEnds) {
   const int threads_before = thread_count();
   ASSERT_NO_FATAL_FAILURE(connect());
-  EXPECT_EQ(thread_count(), threads_before + 1);
+  // The reader, and the driver's supervisor that waits for a loss.
+  EXPECT_EQ(thread_count(), threads_before + 2);
   const uint8_t last[] = {0x10, 0x03};
   ASSERT_EQ(write(peer, last, sizeof last), 2);
+  // No server is left to reconnect to.
+  close(listener);
+  listener = -1;
   close(peer);
   peer = -1;
   wait_lost();
@@ -221,11 +225,11 @@ TEST_F(TcpSerial, DropIsALostDeviceAndTheReaderEnds) {
       << "bytes sent before the drop are still delivered";
   EXPECT_EQ(put_char(1, 0x41), -1);
   int threads = thread_count();
-  for (int i = 0; i < kPatienceMs && threads != threads_before; ++i) {
+  for (int i = 0; i < kPatienceMs && threads != threads_before + 1; ++i) {
     usleep(1000);
     threads = thread_count();
   }
-  EXPECT_EQ(threads, threads_before);
+  EXPECT_EQ(threads, threads_before + 1) << "only the supervisor is left, trying to reconnect";
 }
 
 TEST_F(TcpSerial, WritesToAPeerThatHasGoneFailWithoutASignal) {

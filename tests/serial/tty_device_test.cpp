@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pty_pair.h"
+#include "scratch_dir.h"
 #include "ring_reader.h"
 #include "serial/serial.h"
 #include "serial/tty_attrs.h"
@@ -251,7 +252,8 @@ TEST_F(PtySerial, PutCharGivesUpWhenTheDeviceTakesNoMore) {
 TEST_F(PtySerial, ClosedOtherEndMarksTheDeviceLostAndEndsTheReader) {
   const int threads_before = thread_count();
   initsio(&pd);
-  EXPECT_EQ(thread_count(), threads_before + 1);
+  // The reader, and the driver's supervisor that waits for a loss.
+  EXPECT_EQ(thread_count(), threads_before + 2);
   EXPECT_FALSE(serial_device_lost());
 
   pty_close_master(&pty);
@@ -262,14 +264,17 @@ TEST_F(PtySerial, ClosedOtherEndMarksTheDeviceLostAndEndsTheReader) {
   EXPECT_EQ(get_char(1), -1);
 
   // The reader ends on its own instead of spinning on the hang-up.
+  // The pseudo-terminal is gone for good, so only the supervisor is left,
+  // trying to open it again.
   int threads = thread_count();
-  for (int i = 0; i < kPatienceMs && threads != threads_before; ++i) {
+  for (int i = 0; i < kPatienceMs && threads != threads_before + 1; ++i) {
     usleep(1000);
     threads = thread_count();
   }
-  EXPECT_EQ(threads, threads_before);
+  EXPECT_EQ(threads, threads_before + 1);
 
   closeserial();
+  EXPECT_EQ(thread_count(), threads_before);
   EXPECT_FALSE(serial_device_lost());
   EXPECT_EQ(serial_wake_fd(), -1);
 }
@@ -288,6 +293,95 @@ TEST_F(PtySerial, ReopenAfterLossWorksOnANewDevice) {
   const uint8_t b = 0x10;
   ASSERT_EQ(write(pty.master, &b, 1), 1);
   EXPECT_EQ(receive(1), std::vector<uint8_t>{b});
+}
+
+// Polls `done` every millisecond; false when it is still false after kPatienceMs.
+template <class F>
+bool eventually(F done) {
+  for (int i = 0; i < kPatienceMs && !done(); ++i) usleep(1000);
+  return done();
+}
+
+// Points the symbolic link `link` at `target` in one step, as a device
+// manager renames an adapter's name into place.
+void point_link(const std::string& link, const char* target) {
+  const std::string tmp = link + ".new";
+  ASSERT_EQ(symlink(target, tmp.c_str()), 0);
+  ASSERT_EQ(rename(tmp.c_str(), link.c_str()), 0);
+}
+
+// Unplugged and plugged in again under the same name: the driver opens the
+// new device with the settings in use, a change made while it was away
+// included, and with the input that waited there discarded.
+TEST_F(PtySerial, LostDeviceBehindALinkIsReopenedWithTheSettingsInUse) {
+  ScratchDir dir(ScratchDir::kStayOutside);
+  const std::string link = dir.file("receiver");
+  point_link(link, pty.slave);
+  ASSERT_EQ(serial_set_device(link.c_str()), 0);
+  initsio(&pd);
+  const uint32_t losses = serial_loss_count(), returns = serial_back_count();
+
+  pty_close_master(&pty);
+  ASSERT_TRUE(eventually([] { return serial_device_lost() != 0; }));
+  EXPECT_EQ(serial_loss_count(), losses + 1);
+  EXPECT_EQ(put_char(1, 0x41), -1);
+
+  // New settings while it is away (Tab, or the receiver port dialog): no
+  // error, the wait goes on, and the loss is not counted again.
+  PORT_DEF changed = {1, 6, 3, 1, 0};  // 4800 baud, 2 stop bits
+  initsio(&changed);
+  EXPECT_TRUE(serial_device_lost());
+  EXPECT_EQ(serial_loss_count(), losses + 1);
+
+  PTY_PAIR again;
+  ASSERT_TRUE(pty_open(&again));
+  // Raw, so the waiting input is not echoed back to the master.
+  termios raw;
+  ASSERT_EQ(tcgetattr(again.master, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(again.master, TCSANOW, &raw), 0);
+  ASSERT_EQ(write(again.master, "stale", 5), 5);
+  point_link(link, again.slave);
+  ASSERT_TRUE(eventually([] { return serial_device_lost() == 0; }));
+  EXPECT_EQ(serial_back_count(), returns + 1);
+
+  termios t;
+  ASSERT_EQ(tcgetattr(again.master, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B4800));
+  EXPECT_EQ(t.c_cflag & CSTOPB, static_cast<tcflag_t>(CSTOPB));
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+
+  const uint8_t after[] = {0x10, 0x45};
+  ASSERT_EQ(write(again.master, after, sizeof after), 2);
+  EXPECT_EQ(receive(2), std::vector<uint8_t>(after, after + 2)) << "input that waited before the reopen is gone";
+  ASSERT_EQ(put_char(1, 0x5A), 0);
+  uint8_t b = 0;
+  pollfd p = {again.master, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, kPatienceMs), 1);
+  EXPECT_EQ(read(again.master, &b, 1), 1);
+  EXPECT_EQ(b, 0x5A);
+  closeserial();
+  pty_close_master(&again);
+}
+
+// Bytes received before the loss stay in the ring for the main flow, and
+// the device's lock is given back at once.
+TEST_F(PtySerial, ALossKeepsTheBytesReceivedAndGivesTheLockBack) {
+  // Held open by the test from before, so the device lives on after the
+  // hang-up and its lock can be looked at.
+  const int held = open(pty.slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  initsio(&pd);
+  ASSERT_NE(flock(held, LOCK_EX | LOCK_NB), 0) << "the driver holds the lock";
+  const uint8_t before[] = {1, 2, 3};
+  ASSERT_EQ(write(pty.master, before, sizeof before), 3);
+  ASSERT_TRUE(eventually([] { return serial_receive_room() == kSiobufSize - 3; }));
+
+  pty_close_master(&pty);
+  ASSERT_TRUE(eventually([] { return serial_device_lost() != 0; }));
+  EXPECT_TRUE(eventually([held] { return flock(held, LOCK_EX | LOCK_NB) == 0; }));
+  EXPECT_EQ(receive(3), std::vector<uint8_t>(before, before + 3));
+  close(held);
 }
 
 }  // namespace
