@@ -63,7 +63,7 @@ expect "$work/T157-026.ROW" "$term" --device = "$work/T157-026"
 expect "-fT157-026.ROW -fT157-027.ROW" "$term" -fT157
 expect "" "$term" somefile
 
-expect "--lat= --lon= --lose-etx" "$build/rowasim" --l
+expect "--lat= --link= --lon= --lose-etx" "$build/rowasim" --l
 expect "--fixed-time=" "$build/rowasim" --fix
 expect "" "$build/rowasim" --lat = 4
 expect "--help --json --track= --version -h" "$build/rowadump" -
