@@ -50,6 +50,7 @@ static uint32_t presented_version;
 static uint32_t losses_told;
 static uint32_t returns_told;
 static bool told_connected;
+static SERIAL_LOSSES losses_shown;
 
 static void reset_global_state() {
   std::memset(&pdef, 0, sizeof pdef);
@@ -69,6 +70,7 @@ static void reset_global_state() {
   losses_told = serial_loss_count();
   returns_told = serial_back_count();
   told_connected = true;
+  losses_shown = SERIAL_LOSSES{};
   packet_counts = PACKET_COUNTS{};
   status_line_reset();
   // The first screen is due at once.
@@ -124,6 +126,29 @@ static void report_link_changes() {
   }
 }
 
+// Bytes the UART lost or damaged before they reached the program: each
+// count that grew is shown once, with the total since the port was opened.
+static void report_line_losses() {
+  const SERIAL_LOSSES now = serial_losses();
+  const struct {
+    uint32_t count;
+    uint32_t* shown;
+    const char* kind;
+  } kinds[] = {{now.overrun, &losses_shown.overrun, "overrun"},
+               {now.framing, &losses_shown.framing, "framing error"},
+               {now.parity, &losses_shown.parity, "parity error"}};
+  for (const auto& k : kinds) {
+    // A smaller count belongs to a port opened since.
+    if (k.count < *k.shown) *k.shown = 0;
+    if (k.count == *k.shown) continue;
+    *k.shown = k.count;
+    char line[kDevicePathSize + 64];
+    snprintf(line, sizeof line, "Serial device %s: %u bytes lost by the UART (%s)", serial_device_path(pdef.port),
+             k.count, k.kind);
+    report_line(line);
+  }
+}
+
 // A device that has delivered all it will (a replay at its end) says so
 // below the last of it; the session goes on until Esc Esc.
 static void report_device_end() {
@@ -152,6 +177,7 @@ static int wait_timeout_ms() {
 static void about_to_block() {
   report_link_changes();
   report_device_end();
+  report_line_losses();
   log_write_out();
   status_line_update();
   present_if_due();

@@ -199,7 +199,11 @@ static void wait_for_input(int wake_fd, int timeout_ms) {
   if (interrupt_fd() >= 0) fds[n++] = pollfd{interrupt_fd(), POLLIN, 0};
   // A signal (a resize among them) ends the poll early; the caller looks
   // at the keys again, which is all a wake-up has to cause.
-  poll(fds, n, timeout_ms);
+  if (poll(fds, n, timeout_ms) <= 0) return;
+  // A keyboard terminal that hung up or failed stays "ready" for good and
+  // never gives a key again; the session ends as on SIGHUP (which a program
+  // without a controlling terminal never receives) instead of spinning.
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) interrupt_raise(SIGHUP);
 }
 
 static int terminal_kbhit() {

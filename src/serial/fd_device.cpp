@@ -18,6 +18,7 @@
 #include "serial/serial.h"
 
 constexpr int kReadChunk = 4096;
+constexpr int kCheckIntervalMs = 1000;
 
 int device_fail(char* err, size_t errlen, const char* fmt, ...) {
   va_list ap;
@@ -36,14 +37,24 @@ int64_t device_clock_ms() {
 static void* reader_main(void* arg) {
   FD_READER* r = static_cast<FD_READER*>(arg);
   uint8_t chunk[kReadChunk];
+  int64_t next_check_ms = device_clock_ms() + kCheckIntervalMs;
   for (;;) {
     const int room = serial_receive_room();
     if (room == 0) {
       if (!serial_wait_for_room(r->stop_pipe[0])) return nullptr;
       continue;
     }
+    int timeout = -1;
+    if (r->check) {
+      const int64_t now = device_clock_ms();
+      if (now >= next_check_ms) {
+        r->check(r->fd);
+        next_check_ms = now + kCheckIntervalMs;
+      }
+      timeout = static_cast<int>(next_check_ms - now);
+    }
     pollfd fds[2] = {{r->fd, POLLIN, 0}, {r->stop_pipe[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    if (poll(fds, 2, timeout) < 0) {
       if (errno == EINTR) continue;
       break;
     }

@@ -16,6 +16,10 @@ struct FD_READER {
   pthread_t thread{};
   bool running = false;
   std::atomic<bool> ended{false};  // the reader stopped by itself: end of file, error or hang-up
+  // When set, called by the reader with `fd` about once a second (between
+  // reads, and on its own when nothing arrives): a device's look at
+  // counters of its own.
+  void (*check)(int fd) = nullptr;
 };
 
 // Starts a thread that hands every chunk readable on `fd` (non-blocking) to

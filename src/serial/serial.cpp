@@ -16,6 +16,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
+#include <utility>
 
 #include "platform/frontend.h"
 #include "serial/tcp_device.h"
@@ -71,6 +72,7 @@ static bool supervisor_running = false;
 static std::atomic<int> supervisor_fd{-1};
 static std::atomic<bool> supervisor_stop{false};
 static std::atomic<bool> loss_pending{false};
+static std::atomic<uint32_t> lost_overrun{0}, lost_framing{0}, lost_parity{0};
 
 static void signal_fd(const std::atomic<int>& target) {
   const int fd = target.load(std::memory_order_acquire);
@@ -169,6 +171,20 @@ static void mark_lost() {
     loss_count.fetch_add(1, std::memory_order_acq_rel);
     wake_main_flow();
   }
+}
+
+void serial_count_losses(const SERIAL_LOSSES& counts) {
+  bool changed = false;
+  for (auto [slot, value] : {std::pair{&lost_overrun, counts.overrun}, std::pair{&lost_framing, counts.framing},
+                             std::pair{&lost_parity, counts.parity}}) {
+    changed |= slot->exchange(value, std::memory_order_relaxed) != value;
+  }
+  if (changed) wake_main_flow();
+}
+
+SERIAL_LOSSES serial_losses() {
+  return {lost_overrun.load(std::memory_order_relaxed), lost_framing.load(std::memory_order_relaxed),
+          lost_parity.load(std::memory_order_relaxed)};
 }
 
 void serial_device_gone() {
@@ -284,6 +300,7 @@ void closeserial() {
     if (fd >= 0) close(fd);
   }
   reader_waits_for_room.store(false, std::memory_order_relaxed);
+  serial_count_losses({0, 0, 0});  // the next port counts from its opening
   device_lost.store(0, std::memory_order_release);
   end_notice.store(nullptr, std::memory_order_release);
   loss_pending.store(false, std::memory_order_release);

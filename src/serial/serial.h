@@ -146,6 +146,22 @@ int serial_receive_room();
 // producer at a time, which takes no more from its device than there is room.
 int serial_receive(const uint8_t* bytes, int n);
 
+// Bytes the hardware lost or damaged since the port was opened, as the
+// kernel's driver counts them; only real UARTs count.
+struct SERIAL_LOSSES {
+  uint32_t overrun;  // lost: the UART's or the kernel's buffer was full
+  uint32_t framing;  // received with a framing error
+  uint32_t parity;   // received with a parity error
+};
+
+// A device's reader reports the counts of its line; the main flow is woken
+// when they changed.
+void serial_count_losses(const SERIAL_LOSSES& counts);
+
+// The counts reported since the port was opened; all 0 for a device that
+// does not count.
+SERIAL_LOSSES serial_losses();
+
 // Blocks a device's reader while the ring is full: returns 1 once there is
 // room, 0 as soon as `stop_fd` is readable (the reader is to end).
 int serial_wait_for_room(int stop_fd);

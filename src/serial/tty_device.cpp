@@ -4,6 +4,7 @@
 // it reads to the ring buffer, reading no more than the ring has room for.
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -28,6 +29,8 @@ static bool tty_locked = false;
 static bool saved_valid = false;
 static termios saved_attrs;
 static FD_READER reader;
+// The UART's error counters when the port was opened.
+static serial_icounter_struct base_counts;
 
 // The name of group `gid`, or its number when it has none, into `out`.
 static const char* group_name(gid_t gid, char* out, size_t outlen) {
@@ -150,6 +153,16 @@ static int configure(const char* path, const PORT_DEF* pdef, char* err, size_t e
   return 0;
 }
 
+// Passes the overrun, framing and parity errors counted since the open on
+// to the driver, which shows a change once.
+static void check_losses(int fd) {
+  serial_icounter_struct now;
+  if (ioctl(fd, TIOCGICOUNT, &now) != 0) return;
+  const auto since_open = [](int current, int base) { return static_cast<uint32_t>(current - base); };
+  serial_count_losses({since_open(now.overrun + now.buf_overrun, base_counts.overrun + base_counts.buf_overrun),
+                       since_open(now.frame, base_counts.frame), since_open(now.parity, base_counts.parity)});
+}
+
 static int tty_open_locked(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
   tty_fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (tty_fd < 0) return describe_open_error(path, errno, err, errlen);
@@ -165,6 +178,9 @@ static int tty_open_locked(const char* path, const PORT_DEF* pdef, char* err, si
     return device_fail(err, errlen, "%s: cannot get exclusive use: %s", path, std::strerror(errno));
   }
   if (configure(path, pdef, err, errlen) != 0) return -1;
+  // Only devices that keep the counters (real UARTs, not pseudo-terminals
+  // or most USB adapters) get them looked at.
+  reader.check = ioctl(tty_fd, TIOCGICOUNT, &base_counts) == 0 ? check_losses : nullptr;
   return fd_reader_start(&reader, tty_fd, path, err, errlen);
 }
 

@@ -37,6 +37,7 @@ struct STEP {
   int16_t hold = -1;              // a value for serial_port_hold
   const char* unplug = nullptr;   // the device goes away, and reopening it fails with this reason
   bool replug = false;            // reopening works again; the step ends once the driver has it back
+  const SERIAL_LOSSES* losses = nullptr;  // the line's error counts, as the device reports them
 };
 
 struct Script {
@@ -64,6 +65,7 @@ inline void on_idle(void* ctx) {
   if (st.repeat) repeat_report_code = st.repeat;
   if (st.clock) clock_set_fake(true, st.clock, 0);
   if (st.hold >= 0) serial_port_hold = st.hold;
+  if (st.losses) serial_count_losses(*st.losses);
   if (st.unplug) {
     loopback_fail_open(st.unplug);
     serial_device_gone();

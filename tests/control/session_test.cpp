@@ -359,6 +359,25 @@ TEST_F(Session, ADeviceThatGoesAwayIsWaitedForAndTheSessionCarriesOn) {
   EXPECT_EQ(s.screens[2][1], "...waiting for reply (0x41)");
 }
 
+// Bytes the UART lost are shown once per change, each kind with its total
+// since the port was opened.
+TEST_F(Session, LineLossesAreShownOncePerChange) {
+  const SERIAL_LOSSES three_overruns = {3, 0, 0}, more = {5, 2, 0};
+  Script s;
+  s.steps = {{.losses = &three_overruns}, {.capture = true}, {.losses = &three_overruns},
+             {.capture = true},           {.losses = &more},  {.capture = true}};
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_EQ(s.screens.size(), 3u);
+  const auto count = [](const Screen& sc, const std::string& line) { return std::count(sc.begin(), sc.end(), line); };
+  const std::string first = "Serial device loop0: 3 bytes lost by the UART (overrun)";
+  EXPECT_EQ(count(s.screens[0], first), 1);
+  EXPECT_EQ(s.screens[1], s.screens[0]) << "an unchanged count is not shown again";
+  EXPECT_EQ(count(s.screens[2], first), 1);
+  EXPECT_EQ(count(s.screens[2], "Serial device loop0: 5 bytes lost by the UART (overrun)"), 1);
+  EXPECT_EQ(count(s.screens[2], "Serial device loop0: 2 bytes lost by the UART (framing error)"), 1);
+  for (const std::string& row : s.screens[2]) EXPECT_EQ(row.find("parity"), std::string::npos) << row;
+}
+
 struct CmdLineCase {
   const char* name;
   std::vector<const char*> args;

@@ -1,9 +1,14 @@
 // rowaterm in a real terminal on a pseudo-terminal whose other end the test
 // holds: bytes go in at the receiver's end, the screen is read from tmux.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -104,6 +109,130 @@ TEST_F(Terminal, AMebibyteInOneWriteIsLoggedWhole) {
   const std::vector<uint8_t> logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(logged.size(), bytes.size());
   EXPECT_TRUE(logged == bytes);
+}
+
+// The line streams without a pause: a key is still taken at once, and the
+// command it starts is carried out while the stream goes on.
+TEST_F(Terminal, AKeyPressedDuringALongStreamIsActedOn) {
+  TmuxSession t(command());
+  ASSERT_TRUE(t.wait_for("ROWATERM 1.50")) << t.screen();
+  std::atomic<bool> stop{false};
+  std::atomic<long> written{0};
+  std::thread writer([&] {
+    fcntl(pty.master, F_SETFL, fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+    std::string block;
+    while (block.size() < 4000) block += "$GPGGA,225444,4916.45,N,12311.12,W,1,08,0.9\r\n";
+    while (!stop) {
+      pollfd p = {pty.master, POLLOUT, 0};
+      if (poll(&p, 1, 50) != 1) continue;
+      const ssize_t n = write(pty.master, block.data(), block.size());
+      if (n > 0) written += n;
+    }
+  });
+  ASSERT_TRUE(t.wait_for("$GPGGA,225444")) << t.screen();
+  const long before_key = written.load();
+  t.keys("Escape");
+  EXPECT_TRUE(t.wait_for("Press ESC to exit program")) << t.screen();
+  // The stream went on meanwhile; the key did not wait for it to end.
+  EXPECT_GT(written.load(), before_key);
+  t.keys("Escape");
+  EXPECT_EQ(t.exit_status(), 0);
+  stop = true;
+  writer.join();
+}
+
+// rowaterm with a pseudo-terminal of the test's as its keyboard and screen,
+// started in a session of its own without a controlling terminal, as under
+// "setsid": a hang-up of that terminal sends it no signal.
+class DetachedRowaterm {
+ public:
+  explicit DetachedRowaterm(const char* device) {
+    if (!pty_open(&keyboard_)) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const int fd = open(keyboard_.slave, O_RDWR | O_NOCTTY);
+      for (int i = 0; i < 3; ++i) dup2(fd, i);
+      setenv("TERM", "xterm", 1);
+      const std::string dev = std::string("--device=") + device;
+      execl(kRowaterm.c_str(), kRowaterm.c_str(), "-c1", dev.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~DetachedRowaterm() {
+    if (pid_ > 0 && status_ == kRunning) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pty_close_master(&keyboard_);
+  }
+
+  // Reads what the program writes to its terminal until `text` appears.
+  bool wait_for(const std::string& text) {
+    std::string seen;
+    for (int waited = 0; waited < kPatienceMs; waited += kPollMs) {
+      drain(&seen);
+      if (seen.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  void hang_up() { pty_close_master(&keyboard_); }
+  pid_t pid() const { return pid_; }
+
+  // Waits for the end, reading (and dropping) its output meanwhile; the exit
+  // status, or -1 after the time-out or for a death by signal.
+  int exit_status() {
+    for (int waited = 0; status_ == kRunning && waited < kPatienceMs; waited += kPollMs) {
+      int st;
+      if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        break;
+      }
+      std::string ignored;
+      drain(&ignored);
+    }
+    return status_ == kRunning ? -1 : status_;
+  }
+
+ private:
+  static constexpr int kPatienceMs = 20000;
+  static constexpr int kPollMs = 50;
+  static constexpr int kRunning = -2;
+
+  void drain(std::string* out) {
+    if (keyboard_.master < 0) {
+      usleep(kPollMs * 1000);
+      return;
+    }
+    pollfd p = {keyboard_.master, POLLIN, 0};
+    if (poll(&p, 1, kPollMs) != 1) return;
+    char buf[4096];
+    const ssize_t n = read(keyboard_.master, buf, sizeof buf);
+    if (n > 0) out->append(buf, static_cast<size_t>(n));
+  }
+
+  PTY_PAIR keyboard_;
+  pid_t pid_ = -1;
+  int status_ = kRunning;
+};
+
+// The keyboard's terminal goes away (the terminal emulator ended): the
+// program ends exactly as on SIGHUP, never spinning on the dead terminal.
+TEST_F(Terminal, AKeyboardHangUpEndsTheProgramLikeSighup) {
+  DetachedRowaterm signalled(pty.slave);
+  ASSERT_TRUE(signalled.wait_for("ROWATERM 1.50"));
+  kill(signalled.pid(), SIGHUP);
+  const int sighup_status = signalled.exit_status();
+  ASSERT_GE(sighup_status, 0);
+
+  PTY_PAIR device;
+  ASSERT_TRUE(pty_open(&device));
+  DetachedRowaterm abandoned(device.slave);
+  ASSERT_TRUE(abandoned.wait_for("ROWATERM 1.50"));
+  abandoned.hang_up();
+  EXPECT_EQ(abandoned.exit_status(), sighup_status);
+  pty_close_master(&device);
 }
 
 TEST(TerminalSimulate, ShowsDecodedReportsOfTheBuiltInReceiver) {
