@@ -37,8 +37,11 @@ static ROWAPKT rpt;
 // The screen is pushed to the terminal at most this often, while bytes keep
 // streaming in and when the loop is about to block alike: every present costs
 // a redraw by the terminal, and a line that delivers a chunk every few
-// milliseconds would otherwise redraw it for every chunk.
+// milliseconds would otherwise redraw it for every chunk. A change is shown
+// with the first chunk after the interval; a timer only catches the end of
+// a burst, later, so that a steady stream never wakes the loop for it.
 constexpr uint32_t kPresentIntervalMs = 20;
+constexpr uint32_t kPresentLatestMs = 2 * kPresentIntervalMs;
 // Between two looks at the keyboard the wait loop handles at most this many
 // received bytes and works at most this long, so a key is acted on at once
 // however fast the line streams; it looks once per chunk, not per byte.
@@ -88,16 +91,31 @@ static void present_now() {
   presented_version = scr_version();
 }
 
-// Milliseconds until the screen is due to be presented; -1 when it shows
-// everything already.
+// The earlier of two due times in milliseconds, -1 standing for none.
+static int earliest(int a, int b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return a < b ? a : b;
+}
+
+static uint32_t since_present_ms() { return clock_ms() - last_present_ms; }
+
+// Whether the screen is to be presented now: it changed and the interval has
+// passed.
+static bool present_due() {
+  return scr_version() != presented_version && since_present_ms() >= kPresentIntervalMs;
+}
+
+// Milliseconds until the screen is presented even if no byte arrives; -1
+// when it shows everything already.
 static int present_wait_ms() {
   if (scr_version() == presented_version) return -1;
-  const uint32_t since = clock_ms() - last_present_ms;
-  return since >= kPresentIntervalMs ? 0 : static_cast<int>(kPresentIntervalMs - since);
+  const uint32_t since = since_present_ms();
+  return since >= kPresentLatestMs ? 0 : static_cast<int>(kPresentLatestMs - since);
 }
 
 static void present_if_due() {
-  if (present_wait_ms() == 0) present_now();
+  if (present_due()) present_now();
 }
 
 static void say_on_report_window(const char* what) {
@@ -153,13 +171,6 @@ static void report_line_losses() {
 // below the last of it; the session goes on until Esc Esc.
 static void report_device_end() {
   if (const char* notice = serial_take_end_notice()) report_line(notice);
-}
-
-// The earlier of two due times in milliseconds, -1 standing for none.
-static int earliest(int a, int b) {
-  if (a < 0) return b;
-  if (b < 0) return a;
-  return a < b ? a : b;
 }
 
 // How long the wait loop may block when no key and no byte comes: until the

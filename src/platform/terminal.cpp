@@ -323,6 +323,14 @@ int terminal_open(char* err, size_t errlen) {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   nodelay(stdscr, TRUE);
+  // Curses would otherwise look for typed keys between the lines of every
+  // update, a poll() each time; the wait loop looks for keys itself.
+  typeahead(-1);
+  // Until a screen has once been left and resumed, this curses flushes its
+  // output at every cursor movement, a write() for each changed line of an
+  // update; leaving and resuming at once makes an update one write.
+  endwin();
+  refresh();
   set_escdelay(kEscDelayMs);
   init_colors();
   curs_set(1);
