@@ -6,7 +6,6 @@
 #include "control/rowaterm.h"
 #include "control/status_line.h"
 #include "display/rpt_observer.h"
-#include "display/sky_state.h"
 #include "display/sky_view.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
@@ -145,3 +144,5 @@ int sky_view_wait_ms() {
 }
 
 bool sky_view_is_open() { return open_now; }
+
+const SKY_STATE* sky_view_state() { return &state; }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "display/sky_state.h"
+
 // The key that opens the view from the main loop.
 constexpr uint8_t kSkyViewKey = 'S';
 
@@ -32,3 +34,6 @@ int sky_view_wait_ms();
 
 // True while the view is shown.
 bool sky_view_is_open();
+
+// What the view knows from the reports followed since sky_view_start.
+const SKY_STATE* sky_view_state();
