@@ -1,32 +1,80 @@
 #!/usr/bin/env bash
-# Measures the CPU that rowaterm uses while it waits with nothing arriving.
-# rowaterm runs in a tmux window; its serial device is the terminal of a
-# second tmux pane that only runs sleep, so no byte ever arrives.
-# Target: below 1 % of one core.
+# Measures the CPU that rowaterm uses while it waits with nothing arriving:
+#  1. its serial device is the terminal of a second tmux pane that only runs
+#     sleep, so no byte ever arrives;
+#  2. its device has gone away: rowasim behind a --link name is stopped and
+#     rowaterm waits for the name to come back; tio waiting for a missing
+#     device is measured beside it for comparison.
+# Target: below 1 % of one core in both.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 seconds=${SECONDS_IDLE:-10}
 sock="rowa-bench-$$"
+scratch=$(mktemp -d)
+sim_pid=""
 tm() { tmux -L "$sock" "$@"; }
-trap 'tm kill-server 2>/dev/null || true' EXIT
+cleanup() {
+  tm kill-server 2>/dev/null || true
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The process id of the first process whose command line matches $1.
+wait_pid() {
+  local pid=""
+  for _ in $(seq 50); do
+    pid=$(pgrep -f "$1" | head -n1 || true)
+    [ -n "$pid" ] && break
+    sleep 0.1
+  done
+  echo "$pid"
+}
+
+# CPU of process $1 over $seconds, as a percentage of one core.
+cpu_percent() {
+  local pid=$1 t0 t1
+  ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+  t0=$(ticks); sleep "$seconds"; t1=$(ticks)
+  awk -v a="$t0" -v b="$t1" -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", (b - a) / hz / s * 100 }'
+}
+
+status=0
+check() {  # label, percentage
+  printf "%s: %s %% of one core over %d s\n" "$1" "$2" "$seconds"
+  awk -v p="$2" 'BEGIN { exit !(p < 1.0) }' || status=1
+}
 
 tm new-session -d -s idle -x 80 -y 25 "sleep 600"
 tty=$(tm display-message -p -t idle:0 '#{pane_tty}')
 tm new-window -t idle "$build/rowaterm -c1 --device=$tty"
-
-pid=""
-for _ in $(seq 50); do
-  pid=$(pgrep -f "rowaterm -c1 --device=$tty" | head -n1 || true)
-  [ -n "$pid" ] && break
-  sleep 0.1
-done
+pid=$(wait_pid "rowaterm -c1 --device=$tty")
 [ -n "$pid" ] || { echo "FAIL: rowaterm did not start"; exit 1; }
 sleep 1
+check "rowaterm idle, device present" "$(cpu_percent "$pid")"
 
-ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-hz=$(getconf CLK_TCK)
-t0=$(ticks); sleep "$seconds"; t1=$(ticks)
-awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$seconds" 'BEGIN {
-  pct = (b - a) / hz / s * 100
-  printf "rowaterm idle: %.2f %% of one core over %d s\n", pct, s
-  if (pct < 1.0) { print "PASS"; exit 0 } print "FAIL"; exit 1 }'
+link="$scratch/receiver"
+"$build/rowasim" --link="$link" >/dev/null &
+sim_pid=$!
+for _ in $(seq 50); do [ -L "$link" ] && break; sleep 0.1; done
+tm new-window -t idle "$build/rowaterm --device=$link"
+pid=$(wait_pid "rowaterm --device=$link")
+[ -n "$pid" ] || { echo "FAIL: rowaterm did not start"; exit 1; }
+sleep 1
+kill "$sim_pid"
+wait "$sim_pid" 2>/dev/null || true
+sim_pid=""
+sleep 1
+check "rowaterm idle, device gone (retrying twice a second)" "$(cpu_percent "$pid")"
+
+if command -v tio >/dev/null; then
+  tm new-window -t idle "tio $scratch/missing"
+  tio_pid=$(wait_pid "tio $scratch/missing")
+  if [ -n "$tio_pid" ]; then
+    sleep 1
+    printf "peer: tio waiting for a missing device: %s %% of one core over %d s\n" "$(cpu_percent "$tio_pid")" "$seconds"
+  fi
+fi
+
+[ $status -eq 0 ] && echo PASS || echo FAIL
+exit $status

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -208,6 +209,86 @@ TEST(Terminal, TheReceiverPortIsSwitchedToNmeaFromTheKeyboard) {
     t.keys(k);
   ASSERT_TRUE(t.wait_for("Output protocols: NMEA")) << t.screen();
   EXPECT_TRUE(t.wait_for("$GPRMC,", 15.0)) << t.screen();
+}
+
+std::vector<uint8_t> file_bytes(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The row index of the last row of `screen` that equals `row`, or -1.
+int last_row_index(const std::string& screen, const std::string& row) {
+  const std::vector<std::string> r = rows(screen);
+  for (int i = static_cast<int>(r.size()) - 1; i >= 0; --i)
+    if (r[static_cast<size_t>(i)] == row) return i;
+  return -1;
+}
+
+// A fix shown below the row `after` of the screen.
+bool fix_below(const std::string& screen, int after) {
+  const std::vector<std::string> r = rows(screen);
+  for (size_t i = static_cast<size_t>(after) + 1; i < r.size(); ++i)
+    if (r[i].rfind("SLLA:", 0) == 0) return true;
+  return false;
+}
+
+// The receiver unplugged and plugged in again: one rowasim stops, another
+// starts behind the same name, and rowaterm carries on without a restart
+// and without losing a byte of its log.
+TEST(Terminal, AReceiverUnpluggedAndPluggedInAgainIsPickedUpAgain) {
+  ScratchDir dir(ScratchDir::kStayOutside);
+  ASSERT_FALSE(dir.path().empty());
+  const std::string link = dir.file("receiver");
+  const std::string kBar = " \u2502 ";
+  const std::string kGone = "Serial device receiver went away; waiting for it to come back.";
+  const std::string kBack = "Serial device receiver is back.";
+  auto sim = std::make_unique<ChildProcess>(
+      std::vector<std::string>{kRowasim, "--link=" + link, "--record=" + dir.file("sent1.bin")});
+  ASSERT_EQ(sim->first_line().rfind(kAnnounce, 0), 0u);
+  TmuxSession t("cd " + TmuxSession::quote(dir.path()) + " && " + kRowaterm + " --device=receiver -flog.bin");
+  ASSERT_TRUE(t.wait_for("Saving to 'log.bin'.")) << t.screen();
+  ASSERT_TRUE(t.wait_for("SLLA:", 15.0)) << t.screen();
+  EXPECT_TRUE(t.wait_for(" receiver" + kBar + "9600 8-O-1" + kBar + "connected" + kBar)) << t.screen();
+
+  kill(sim->pid(), SIGTERM);
+  ASSERT_EQ(sim->exit_status(), 0);
+  ASSERT_TRUE(t.wait_for(kGone)) << t.screen();
+  EXPECT_TRUE(t.wait_for(kBar + "lost, waiting" + kBar)) << t.screen();
+  t.keys("t");
+  EXPECT_TRUE(t.wait_for("-- not sent: receiver is not connected --")) << t.screen();
+
+  sim = std::make_unique<ChildProcess>(
+      std::vector<std::string>{kRowasim, "--link=" + link, "--record=" + dir.file("sent2.bin")});
+  ASSERT_EQ(sim->first_line().rfind(kAnnounce, 0), 0u);
+  ASSERT_TRUE(t.wait_for(kBack)) << t.screen();
+  EXPECT_TRUE(t.wait_for(kBar + "connected" + kBar)) << t.screen();
+  EXPECT_TRUE(TmuxSession::poll(15.0, [&] {
+    const std::string sc = t.screen();
+    const int back = last_row_index(sc, kBack);
+    return back >= 0 && fix_below(sc, back);
+  })) << t.screen();
+  t.keys("t");
+  EXPECT_TRUE(TmuxSession::poll(10.0, [&] {
+    const std::vector<std::string> r = rows(t.screen());
+    for (size_t i = 1; i < 5 && i < r.size(); ++i)
+      if (r[i].rfind("GPS time: ", 0) == 0) return true;
+    return false;
+  })) << "the time query is answered in the command window\n" << t.screen();
+
+  kill(sim->pid(), SIGTERM);
+  ASSERT_EQ(sim->exit_status(), 0);
+  ASSERT_TRUE(t.wait_for(kGone)) << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("Press ESC to exit program")) << t.screen();
+  t.keys("Escape");
+  ASSERT_EQ(t.exit_status(), 0);
+
+  std::vector<uint8_t> sent = file_bytes(dir.file("sent1.bin"));
+  const std::vector<uint8_t> second = file_bytes(dir.file("sent2.bin"));
+  ASSERT_FALSE(sent.empty());
+  ASSERT_FALSE(second.empty());
+  sent.insert(sent.end(), second.begin(), second.end());
+  EXPECT_EQ(file_bytes(dir.file("log.bin")), sent) << "the log holds exactly what both receivers sent";
 }
 
 TEST(Terminal, TheRawLogDecodesToWhatTheScreenShowed) {
