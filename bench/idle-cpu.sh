@@ -19,25 +19,7 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-
-# The process id of the first process whose command line matches $1.
-wait_pid() {
-  local pid=""
-  for _ in $(seq 50); do
-    pid=$(pgrep -f "$1" | head -n1 || true)
-    [ -n "$pid" ] && break
-    sleep 0.1
-  done
-  echo "$pid"
-}
-
-# CPU of process $1 over $seconds, as a percentage of one core.
-cpu_percent() {
-  local pid=$1 t0 t1
-  ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-  t0=$(ticks); sleep "$seconds"; t1=$(ticks)
-  awk -v a="$t0" -v b="$t1" -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", (b - a) / hz / s * 100 }'
-}
+. "$(dirname "$0")/cpu-lib.sh"
 
 status=0
 check() {  # label, percentage
@@ -48,7 +30,7 @@ check() {  # label, percentage
 tm new-session -d -s idle -x 80 -y 25 "sleep 600"
 tty=$(tm display-message -p -t idle:0 '#{pane_tty}')
 tm new-window -t idle "$build/rowaterm -c1 --device=$tty"
-pid=$(wait_pid "rowaterm -c1 --device=$tty")
+pid=$(pid_of "rowaterm -c1 --device=$tty")
 [ -n "$pid" ] || { echo "FAIL: rowaterm did not start"; exit 1; }
 sleep 1
 check "rowaterm idle, device present" "$(cpu_percent "$pid")"
@@ -58,7 +40,7 @@ link="$scratch/receiver"
 sim_pid=$!
 for _ in $(seq 50); do [ -L "$link" ] && break; sleep 0.1; done
 tm new-window -t idle "$build/rowaterm --device=$link"
-pid=$(wait_pid "rowaterm --device=$link")
+pid=$(pid_of "rowaterm --device=$link")
 [ -n "$pid" ] || { echo "FAIL: rowaterm did not start"; exit 1; }
 sleep 1
 kill "$sim_pid"
@@ -69,7 +51,7 @@ check "rowaterm idle, device gone (retrying twice a second)" "$(cpu_percent "$pi
 
 if command -v tio >/dev/null; then
   tm new-window -t idle "tio $scratch/missing"
-  tio_pid=$(wait_pid "tio $scratch/missing")
+  tio_pid=$(pid_of "tio $scratch/missing")
   if [ -n "$tio_pid" ]; then
     sleep 1
     printf "peer: tio waiting for a missing device: %s %% of one core over %d s\n" "$(cpu_percent "$tio_pid")" "$seconds"

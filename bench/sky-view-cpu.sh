@@ -13,28 +13,15 @@ sock="rowa-bench-sky-$$"
 tm() { tmux -L "$sock" "$@"; }
 sim_pid=""
 trap 'tm kill-server 2>/dev/null || true; [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true' EXIT
-hz=$(getconf CLK_TCK)
+. "$(dirname "$0")/cpu-lib.sh"
 
 # Starts rowaterm on device $1 in window $2; prints its pid.
 start_rowaterm() {
   tm new-window -t sky -n "$2" "$build/rowaterm -c1 --device=$1"
-  local pid=""
-  for _ in $(seq 50); do
-    pid=$(pgrep -f "^$build/rowaterm -c1 --device=$1\$" | head -n1 || true)
-    [ -n "$pid" ] && break
-    sleep 0.1
-  done
+  local pid
+  pid=$(pid_of "^$build/rowaterm -c1 --device=$1\$")
   [ -n "$pid" ] || { echo "FAIL: rowaterm did not start" >&2; exit 1; }
   echo "$pid"
-}
-
-# Percent of one core that process $1 used over $seconds.
-cpu() {
-  local t0 t1
-  t0=$(awk '{print $14 + $15}' "/proc/$1/stat")
-  sleep "$seconds"
-  t1=$(awk '{print $14 + $15}' "/proc/$1/stat")
-  awk -v a="$t0" -v b="$t1" -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", (b - a) / hz / s * 100 }'
 }
 
 tm new-session -d -s sky -x 80 -y 25 "sleep 600"
@@ -43,7 +30,7 @@ pid=$(start_rowaterm "$tty" idle)
 sleep 1
 tm send-keys -t sky:idle S
 sleep 1
-idle=$(cpu "$pid")
+idle=$(cpu_percent "$pid")
 echo "sky view open, nothing arriving: $idle % of one core over $seconds s"
 
 fifo=$(mktemp -u)
@@ -55,11 +42,11 @@ rm -f "$fifo"
 dev=${line#rowasim: receiver on }
 pid=$(start_rowaterm "$dev" live)
 sleep 2
-closed=$(cpu "$pid")
+closed=$(cpu_percent "$pid")
 echo "console against rowasim, view closed: $closed % of one core"
 tm send-keys -t sky:live S
 sleep 1
-open=$(cpu "$pid")
+open=$(cpu_percent "$pid")
 echo "console against rowasim, sky view open: $open % of one core"
 
 awk -v i="$idle" -v c="$closed" -v o="$open" 'BEGIN {

@@ -230,7 +230,9 @@ TEST_F(LoopbackSerial, ProducerWaitingForRoomDeliversEveryByteInOrder) {
     }
   });
   // The ring fills and the producer then waits: it gives no more than fits.
-  while (serial_receive_room() > 0) std::this_thread::yield();
+  // The producer counts a chunk after the ring took it, so the count is
+  // waited for too.
+  while (serial_receive_room() > 0 || sent.load() < kSiobufSize) std::this_thread::yield();
   EXPECT_EQ(sent.load(), kSiobufSize);
 
   int mismatches = 0;
