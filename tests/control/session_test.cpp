@@ -506,6 +506,20 @@ TEST(SessionHelp, VersionWithStatus0) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "rowaterm 1.50\n");
 }
 
+TEST(SessionHelp, ListPrintsOneDeviceALineAndEnds) {
+  const char* argv[] = {"rowaterm", "--list", nullptr};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(rowaterm_main(2, const_cast<char**>(argv)), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), '\n');
+  // Whatever this machine has: device paths, or the one line for none.
+  if (out != "no serial devices found\n") {
+    for (size_t at = 0; at < out.size(); at = out.find('\n', at) + 1)
+      EXPECT_EQ(out.compare(at, 5, "/dev/"), 0) << out;
+  }
+}
+
 TEST(SessionDeath, UnknownLongOption) {
   const char* argv[] = {"rowaterm", "--bogus", nullptr};
   EXPECT_EXIT(exit(rowaterm_main(2, const_cast<char**>(argv))), testing::ExitedWithCode(1),
