@@ -15,23 +15,32 @@
 #include "control/rowaterm.h"
 #include "fuzz/fuzz_check.h"
 
-// Enters the scratch directory on the first call.
+// Enters the scratch directory (made on the first call); alm_fuzz_close
+// goes back, so that libFuzzer's own relative paths keep working.
 inline void alm_fuzz_enter_scratch_dir() {
   static std::string dir;
-  if (!dir.empty()) return;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "rowa-fuzz-XXXXXX").string();
-  fuzz_check(mkdtemp(tmpl.data()) != nullptr, "no scratch directory");
-  dir = tmpl;
+  if (dir.empty()) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "rowa-fuzz-XXXXXX").string();
+    fuzz_check(mkdtemp(tmpl.data()) != nullptr, "no scratch directory");
+    dir = tmpl;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    });
+  }
   fuzz_check(chdir(dir.c_str()) == 0, "cannot enter the scratch directory");
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  });
+}
+
+// The working directory the run started in.
+inline const std::filesystem::path& alm_fuzz_home() {
+  static const std::filesystem::path home = std::filesystem::current_path();
+  return home;
 }
 
 // Opens the port on the loopback device and the console, with `rcvr`
-// answering whenever the program waits.
+// answering whenever the program waits, in the scratch directory.
 inline void alm_fuzz_open(FakeRcvr* rcvr) {
+  alm_fuzz_home();
   alm_fuzz_enter_scratch_dir();
   serial_use_device(loopback_device());
   loopback_clear();
@@ -50,6 +59,7 @@ inline void alm_fuzz_close() {
   serial_use_device(nullptr);
   serial_set_device(nullptr);
   loopback_clear();
+  fuzz_check(chdir(alm_fuzz_home().c_str()) == 0, "cannot go back to the working directory");
 }
 
 // Takes in what the transfer sent after its last wait, then checks that its

@@ -14,7 +14,7 @@ namespace {
 
 // The data part of the 0x38 load command for each block, in file order, up
 // to the first thing that ends the upload (a bad SV, an unlisted type, a
-// missing end byte, the end of the file).
+// missing end byte, a block too long for a load, the end of the file).
 std::vector<Bytes> expected_loads(const uint8_t* f, size_t size) {
   std::vector<Bytes> loads;
   size_t i = 0;
@@ -38,6 +38,9 @@ std::vector<Bytes> expected_loads(const uint8_t* f, size_t size) {
     load.insert(load.end(), f + i, f + i + n);
     i += static_cast<size_t>(n);
     if (!next(&end) || end != 0x83) return loads;
+    // A load has room for 252 data bytes after its header; a longer block
+    // cannot be sent whole and ends the upload.
+    if (n > 252) return loads;
     loads.push_back(load);
   }
 }

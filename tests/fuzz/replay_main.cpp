@@ -24,9 +24,7 @@ static bool replay(const std::filesystem::path& file) {
 }
 
 int main(int argc, char** argv) {
-  // Full names first: a target may change the working directory.
-  std::vector<std::filesystem::path> args;
-  for (int i = 1; i < argc; ++i) args.push_back(std::filesystem::absolute(argv[i]));
+  std::vector<std::filesystem::path> args(argv + 1, argv + argc);
   int inputs = 0;
   bool ok = true;
   for (const auto& arg : args) {
