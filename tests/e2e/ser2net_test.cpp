@@ -1,7 +1,8 @@
 // rowaterm against a real serial port server: rowasim on a pseudo-terminal,
 // exposed by ser2net in raw mode on a loopback TCP port, and rowaterm in a
-// terminal connected to that port. ser2net's own trace of what it sent over
-// the connection is the reference for rowaterm's raw log.
+// terminal connected to that port, through a restart of the server.
+// ser2net's own trace of what it sent over the connection (appended to by
+// each run of the server) is the reference for rowaterm's raw log.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -93,11 +94,13 @@ TEST(Ser2net, RowatermThroughARealSerialPortServer) {
   ScratchDir dir(ScratchDir::kStayOutside);
   ASSERT_FALSE(dir.path().empty());
 
-  // A long grace: the receiver waits while the server is restarted.
-  ChildProcess sim({kRowasim, "--seed=9", "--grace=60000"});
+  // A long grace: the receiver waits while the server is restarted. The
+  // server knows the receiver by a name of its own, as it would know a
+  // /dev/serial/by-id name.
+  const std::string pty = dir.file("receiver");
+  ChildProcess sim({kRowasim, "--seed=9", "--grace=60000", "--link=" + pty});
   const std::string line = sim.first_line();
   ASSERT_EQ(line.rfind(kAnnounce + "/dev/", 0), 0u) << line;
-  const std::string pty = line.substr(kAnnounce.size());
 
   const int port = free_port();
   ASSERT_GT(port, 0);
@@ -125,6 +128,21 @@ TEST(Ser2net, RowatermThroughARealSerialPortServer) {
   t.keys("v");
   ASSERT_TRUE(t.wait_for("FW Versions:")) << t.screen();
   EXPECT_EQ(t.screen().rfind(" ' v' 0x1F show S/W version", 0), 0u) << t.screen();
+
+  // The server restarted: the connection drops, and rowaterm finds the
+  // server again by itself and carries on.
+  ASSERT_TRUE(server->stop());
+  ASSERT_TRUE(t.wait_for("Serial device " + device + " went away; waiting for it to come back.")) << t.screen();
+  EXPECT_TRUE(t.wait_for("lost, waiting")) << t.screen();
+  server = std::make_unique<Ser2net>(ser2net, config, dir.file("ser2net.pid"));
+  ASSERT_TRUE(TmuxSession::poll(10.0, [&] { return listening(port); })) << "ser2net does not listen again";
+  ASSERT_TRUE(t.wait_for("Serial device " + device + " is back.", 15.0)) << t.screen();
+  // A command of the program's own clears the command window, so the
+  // answer below is the new one.
+  t.keys("V");
+  ASSERT_TRUE(t.wait_for("ROWATERM part number")) << t.screen();
+  t.keys("v");
+  ASSERT_TRUE(t.wait_for("FW Versions:")) << t.screen();
 
   t.keys("Escape");
   ASSERT_TRUE(t.wait_for("Press ESC to exit program")) << t.screen();
