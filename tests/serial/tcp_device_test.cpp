@@ -238,6 +238,9 @@ TEST_F(TcpSerial, WritesToAPeerThatHasGoneFailWithoutASignal) {
   // which as a signal would end the program.
   const linger hard = {1, 0};
   ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard), 0);
+  // No server is left for the driver to reconnect to meanwhile.
+  close(listener);
+  listener = -1;
   close(peer);
   peer = -1;
   wait_lost();
@@ -245,17 +248,45 @@ TEST_F(TcpSerial, WritesToAPeerThatHasGoneFailWithoutASignal) {
   EXPECT_EQ(tcp_device()->write_byte(0x41, 100), -1);
 }
 
+// The driver's own reconnect over TCP: the server goes down and comes back
+// on the same port, and the line carries on in both directions.
+TEST_F(TcpSerial, TheDriverConnectsAgainWhenTheServerIsBack) {
+  ASSERT_NO_FATAL_FAILURE(connect());
+  const uint32_t back = serial_back_count();
+  close(peer);
+  close(listener);
+  peer = listener = -1;
+  wait_lost();
+  ASSERT_TRUE(serial_device_lost());
+  EXPECT_EQ(put_char(1, 0x41), -1) << "nothing is sent while the server is away";
+
+  int again = port;
+  listener = loopback_socket("127.0.0.1", 4, &again);
+  ASSERT_GE(listener, 0) << "port " << port << " could not be taken again";
+  peer = accept_within(listener, 3 * kPatienceMs);
+  ASSERT_GE(peer, 0) << "no new connection";
+  for (int i = 0; i < 100 && serial_back_count() == back; ++i) usleep(kPatienceMs * 10);
+  EXPECT_EQ(serial_back_count(), back + 1);
+  EXPECT_FALSE(serial_device_lost());
+  const uint8_t b = 0x7E;
+  ASSERT_EQ(write(peer, &b, 1), 1);
+  EXPECT_EQ(receive_from_ring(1, 1, kPatienceMs), std::vector<uint8_t>{b});
+  ASSERT_EQ(put_char(1, 0x10), 0);
+  EXPECT_EQ(read_peer(1), std::vector<uint8_t>{0x10});
+}
+
 TEST_F(TcpSerial, ReconnectAfterADropNeverWaitsOutTheTimeLimit) {
   ASSERT_NO_FATAL_FAILURE(connect());
+  // The server down: the driver's own attempts are refused until it stops
+  // them, and so are these, at once and as often as asked.
+  close(listener);
+  listener = -1;
   close(peer);
   peer = -1;
   wait_lost();
   ASSERT_TRUE(serial_device_lost());
   closeserial();
 
-  // The server down: refused at once, as often as asked.
-  close(listener);
-  listener = -1;
   char err[kDeviceErrorSize];
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(tcp_device()->open(path.c_str(), &pd, err, sizeof err), -1);
