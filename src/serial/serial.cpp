@@ -284,7 +284,6 @@ static void stop_supervisor() {
   signal_fd(supervisor_fd);
   pthread_join(supervisor, nullptr);
   supervisor_running = false;
-  close(supervisor_fd.exchange(-1, std::memory_order_acq_rel));
 }
 
 void closeserial() {
@@ -294,8 +293,9 @@ void closeserial() {
     open_device = nullptr;
   }
   // The reader and the supervisor have ended, so nothing uses the
-  // descriptors any more.
-  for (std::atomic<int>* slot : {&wake_fd, &room_fd}) {
+  // descriptors any more; a reader that saw the device go away while it was
+  // being closed has poked the supervisor's one, still open then.
+  for (std::atomic<int>* slot : {&wake_fd, &room_fd, &supervisor_fd}) {
     const int fd = slot->exchange(-1, std::memory_order_acq_rel);
     if (fd >= 0) close(fd);
   }

@@ -233,7 +233,12 @@ TEST_F(TcpSerial, DropIsALostDeviceAndTheReaderEnds) {
 }
 
 TEST_F(TcpSerial, WritesToAPeerThatHasGoneFailWithoutASignal) {
-  ASSERT_NO_FATAL_FAILURE(connect());
+  // The device alone, without the driver, whose supervisor would close it
+  // as soon as the loss is reported.
+  char err[kDeviceErrorSize];
+  ASSERT_EQ(tcp_device()->open(path.c_str(), &pd, err, sizeof err), 0) << err;
+  peer = accept_within(listener, kPatienceMs);
+  ASSERT_GE(peer, 0);
   // A reset instead of an orderly close: the next writes fail with EPIPE,
   // which as a signal would end the program.
   const linger hard = {1, 0};
@@ -246,6 +251,7 @@ TEST_F(TcpSerial, WritesToAPeerThatHasGoneFailWithoutASignal) {
   wait_lost();
   ASSERT_TRUE(serial_device_lost());
   EXPECT_EQ(tcp_device()->write_byte(0x41, 100), -1);
+  tcp_device()->close();
 }
 
 // The driver's own reconnect over TCP: the server goes down and comes back
