@@ -24,7 +24,7 @@ TEST(Rowasim, HelpListsTheOptions) {
   const std::string out = p.all_output();
   EXPECT_EQ(out.rfind("Usage: rowasim", 0), 0u) << out;
   for (const char* o : {"--lat=", "--lon=", "--alt=", "--nmea", "--garbage", "--lose-etx", "--delay=", "--silent",
-                        "--seed=", "--fixed-time=", "--grace=", "--link=", "--record="})
+                        "--seed=", "--fixed-time=", "--grace=", "--link=", "--record=", "--tcp="})
     EXPECT_NE(out.find(o), std::string::npos) << o;
 }
 
@@ -46,6 +46,10 @@ TEST(Rowasim, BadOptionsAreRefusedWithStatus2) {
       {"negative delay", {"--delay=-5"}, "bad value for --delay: '-5'"},
       {"seed beyond 32 bits", {"--seed=4294967296"}, "bad value for --seed"},
       {"time before the GPS epoch", {"--fixed-time=1000"}, "bad value for --fixed-time"},
+      {"TCP port beyond 65535", {"--tcp=65536"}, "bad value for --tcp: '65536'"},
+      {"TCP port missing after the host", {"--tcp=127.0.0.1:"}, "bad value for --tcp: '127.0.0.1:'"},
+      {"TCP host missing before the port", {"--tcp=:4001"}, "bad value for --tcp: ':4001'"},
+      {"TCP IPv6 host without its bracket", {"--tcp=[::1:4001"}, "bad value for --tcp: '[::1:4001'"},
       {"unknown option", {"--colour"}, "Try 'rowasim --help'."},
       {"stray argument", {"now"}, "unexpected argument 'now'"},
   };
