@@ -34,13 +34,14 @@ PACKET_COUNTS packet_counts;
 // of the wait loop.
 static ROWAPKT rpt;
 
-// The screen is pushed to the terminal at most this often, while bytes keep
-// streaming in and when the loop is about to block alike: every present costs
-// a redraw by the terminal, and a line that delivers a chunk every few
-// milliseconds would otherwise redraw it for every chunk. A change is shown
-// with the first chunk after the interval; a timer only catches the end of
-// a burst, later, so that a steady stream never wakes the loop for it.
-constexpr uint32_t kPresentIntervalMs = 20;
+// While bytes stream the screen is pushed to the terminal at most this
+// often: every present costs a redraw by the terminal, and a line that
+// delivers a chunk every few milliseconds would otherwise redraw it for every
+// chunk. A change is shown with the first chunk after the interval; a timer
+// only catches the end of a burst, later, so that a steady stream never
+// wakes the loop for it (a slow line's reader hands over a chunk every 40 ms
+// or so). What a key changed is shown at once.
+constexpr uint32_t kPresentIntervalMs = 30;
 constexpr uint32_t kPresentLatestMs = 2 * kPresentIntervalMs;
 // Between two looks at the keyboard the wait loop handles at most this many
 // received bytes and works at most this long, so a key is acted on at once
@@ -49,6 +50,7 @@ constexpr int kChunkBytes = 4096;
 constexpr uint32_t kChunkMs = 10;
 static uint32_t last_present_ms;
 static uint32_t presented_version;
+static bool key_since_present;
 // The driver's counts of losses and returns of the device already told.
 static uint32_t losses_told;
 static uint32_t returns_told;
@@ -89,6 +91,7 @@ static void present_now() {
   if (const FRONTEND* fe = frontend()) fe->present();
   last_present_ms = clock_ms();
   presented_version = scr_version();
+  key_since_present = false;
 }
 
 // The earlier of two due times in milliseconds, -1 standing for none.
@@ -100,16 +103,17 @@ static int earliest(int a, int b) {
 
 static uint32_t since_present_ms() { return clock_ms() - last_present_ms; }
 
-// Whether the screen is to be presented now: it changed and the interval has
-// passed.
+// Whether the screen is to be presented now: it changed, and a key was read
+// or the interval has passed.
 static bool present_due() {
-  return scr_version() != presented_version && since_present_ms() >= kPresentIntervalMs;
+  return scr_version() != presented_version && (key_since_present || since_present_ms() >= kPresentIntervalMs);
 }
 
 // Milliseconds until the screen is presented even if no byte arrives; -1
 // when it shows everything already.
 static int present_wait_ms() {
   if (scr_version() == presented_version) return -1;
+  if (key_since_present) return 0;
   const uint32_t since = since_present_ms();
   return since >= kPresentLatestMs ? 0 : static_cast<int>(kPresentLatestMs - since);
 }
@@ -241,6 +245,7 @@ int read_rpts_wait_for_kbhit() {
   }
   repeat_report_code = 0;
   const int key = fe->getkey();
+  key_since_present = true;
   // Ctrl-C among keys typed ahead ends the program before they are used.
   if (const int sig = interrupt_pending()) ctrlchandler(sig);
   return key;

@@ -19,6 +19,36 @@
 
 constexpr int kReadChunk = 4096;
 constexpr int kCheckIntervalMs = 1000;
+// On a slow line (below kGatherBelow bytes per kGatherMs) the reader lets
+// kGatherMs pass after a read that took everything the device had, so that
+// what arrives meanwhile comes as one chunk: a line that delivers a few
+// bytes every few milliseconds then costs the reader and the main flow one
+// wake-up each per pause, not per few bytes. The bytes wait in the kernel
+// meanwhile. A faster line is read without pauses, so they never limit it.
+constexpr int kGatherMs = 40;
+constexpr int64_t kGatherBelow = kReadChunk / 4;
+
+// The line's rate, measured over spans of at least kGatherMs.
+struct LINE_RATE {
+  int64_t span_start_ms;
+  int64_t span_bytes;
+  bool slow;
+};
+
+// Counts a read of `n` bytes; true when the reader is to pause after it
+// (it took all there was, on a slow line).
+static bool pause_after(LINE_RATE* rate, ssize_t n, bool took_all) {
+  rate->span_bytes += n;
+  if (!took_all) return false;
+  const int64_t now = device_clock_ms();
+  const int64_t span = now - rate->span_start_ms;
+  if (span >= kGatherMs) {
+    rate->slow = rate->span_bytes * kGatherMs < kGatherBelow * span;
+    rate->span_start_ms = now;
+    rate->span_bytes = 0;
+  }
+  return rate->slow;
+}
 
 int device_fail(char* err, size_t errlen, const char* fmt, ...) {
   va_list ap;
@@ -38,6 +68,7 @@ static void* reader_main(void* arg) {
   FD_READER* r = static_cast<FD_READER*>(arg);
   uint8_t chunk[kReadChunk];
   int64_t next_check_ms = device_clock_ms() + kCheckIntervalMs;
+  LINE_RATE rate = {device_clock_ms(), 0, true};
   for (;;) {
     const int room = serial_receive_room();
     if (room == 0) {
@@ -60,9 +91,16 @@ static void* reader_main(void* arg) {
     }
     if (fds[1].revents) return nullptr;
     if (!fds[0].revents) continue;
-    const ssize_t n = read(r->fd, chunk, room < kReadChunk ? static_cast<size_t>(room) : sizeof chunk);
+    const size_t want = room < kReadChunk ? static_cast<size_t>(room) : sizeof chunk;
+    const ssize_t n = read(r->fd, chunk, want);
     if (n > 0) {
       serial_receive(chunk, static_cast<int>(n));
+      // The pause ends early when the device hangs up or the other end
+      // closes, so a loss is seen at once.
+      pollfd pause[2] = {{r->stop_pipe[0], POLLIN, 0}, {r->fd, POLLRDHUP, 0}};
+      if (pause_after(&rate, n, static_cast<size_t>(n) < want) && poll(pause, 2, kGatherMs) > 0 && pause[0].revents) {
+        return nullptr;
+      }
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) {

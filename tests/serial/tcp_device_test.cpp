@@ -156,9 +156,14 @@ class TcpSerial : public ::testing::Test {
     return got;
   }
 
+  // The wake-up is drained before each wait, so that one left over from
+  // received bytes does not end the waits before the loss is seen.
   void wait_lost() {
     pollfd p = {serial_wake_fd(), POLLIN, 0};
-    for (int i = 0; i < 100 && !serial_device_lost(); ++i) poll(&p, 1, kPatienceMs / 100);
+    for (int i = 0; i < 100 && !serial_device_lost(); ++i) {
+      serial_clear_wake();
+      if (!serial_device_lost()) poll(&p, 1, kPatienceMs / 100);
+    }
   }
 };
 
