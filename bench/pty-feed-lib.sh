@@ -26,6 +26,9 @@ ctx_switches() {
 
 now_s() { date +%s.%N; }
 
+# gen_stream BYTES FILE: exactly BYTES of the generated receiver stream.
+gen_stream() { "$build/rowa_genstream" "$1" > "$2" && truncate -s "$1" "$2"; }
+
 # True while a socket listens on 127.0.0.1 port $1 (four hex digits).
 listening() { awk -v h="0100007F:$1" '$2 == h && $4 == "0A" { f = 1 } END { exit !f }' /proc/net/tcp; }
 

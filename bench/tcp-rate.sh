@@ -16,8 +16,8 @@ build=$(cd "${1:-build}" && pwd)
 paced_s=${PACED_SECONDS:-20}
 full_mib=${FULL_MIB:-10}
 paced_bytes=$((paced_s * 11520))
-"$build/rowa_genstream" $paced_bytes > "$tmp/paced.raw" && truncate -s $paced_bytes "$tmp/paced.raw"
-"$build/rowa_genstream" $((full_mib << 20)) > "$tmp/full.raw" && truncate -s $((full_mib << 20)) "$tmp/full.raw"
+gen_stream $paced_bytes "$tmp/paced.raw"
+gen_stream $((full_mib << 20)) "$tmp/full.raw"
 
 status=0
 for tool in rowaterm-tcp socat-tcp; do

@@ -156,6 +156,14 @@ class TcpSerial : public ::testing::Test {
     return got;
   }
 
+  // The server goes away: the listener first, so that nothing is left for
+  // the driver to reconnect to, then the connection.
+  void server_gone() {
+    close(listener);
+    close(peer);
+    listener = peer = -1;
+  }
+
   // The wake-up is drained before each wait, so that one left over from
   // received bytes does not end the waits before the loss is seen.
   void wait_lost() {
@@ -219,11 +227,7 @@ TEST_F(TcpSerial, DropIsALostDeviceAndTheReaderEnds) {
   EXPECT_EQ(thread_count(), threads_before + 2);
   const uint8_t last[] = {0x10, 0x03};
   ASSERT_EQ(write(peer, last, sizeof last), 2);
-  // No server is left to reconnect to.
-  close(listener);
-  listener = -1;
-  close(peer);
-  peer = -1;
+  server_gone();
   wait_lost();
   ASSERT_TRUE(serial_device_lost());
   EXPECT_EQ(receive_from_ring(1, 2, kPatienceMs), std::vector<uint8_t>(last, last + 2))
@@ -248,11 +252,7 @@ TEST_F(TcpSerial, WritesToAPeerThatHasGoneFailWithoutASignal) {
   // which as a signal would end the program.
   const linger hard = {1, 0};
   ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_LINGER, &hard, sizeof hard), 0);
-  // No server is left for the driver to reconnect to meanwhile.
-  close(listener);
-  listener = -1;
-  close(peer);
-  peer = -1;
+  server_gone();
   wait_lost();
   ASSERT_TRUE(serial_device_lost());
   EXPECT_EQ(tcp_device()->write_byte(0x41, 100), -1);
@@ -264,9 +264,7 @@ TEST_F(TcpSerial, WritesToAPeerThatHasGoneFailWithoutASignal) {
 TEST_F(TcpSerial, TheDriverConnectsAgainWhenTheServerIsBack) {
   ASSERT_NO_FATAL_FAILURE(connect());
   const uint32_t back = serial_back_count();
-  close(peer);
-  close(listener);
-  peer = listener = -1;
+  server_gone();
   wait_lost();
   ASSERT_TRUE(serial_device_lost());
   EXPECT_EQ(put_char(1, 0x41), -1) << "nothing is sent while the server is away";
@@ -290,10 +288,7 @@ TEST_F(TcpSerial, ReconnectAfterADropNeverWaitsOutTheTimeLimit) {
   ASSERT_NO_FATAL_FAILURE(connect());
   // The server down: the driver's own attempts are refused until it stops
   // them, and so are these, at once and as often as asked.
-  close(listener);
-  listener = -1;
-  close(peer);
-  peer = -1;
+  server_gone();
   wait_lost();
   ASSERT_TRUE(serial_device_lost());
   closeserial();
