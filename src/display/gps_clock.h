@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "protocol/struct.h"
 
@@ -14,6 +15,10 @@ struct GPS_CLOCK {
   float tow;         // time of week of that report, seconds
   float utc_offset;  // seconds UTC runs behind GPS time
 };
+
+// For a report that carries no week or no UTC offset: the clock's are taken.
+constexpr int kWeekOfClock = -1;
+constexpr float kOffsetOfClock = std::numeric_limits<float>::quiet_NaN();
 
 // Brings `clock` up to date with the complete report `rpt`: a GPS time
 // report with a valid time sets the week and the UTC offset; any other

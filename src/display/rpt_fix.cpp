@@ -78,9 +78,6 @@ constexpr int kSinglePrecision = 1;
 constexpr int kScaledIntegers = 2;
 constexpr int kDoublePrecision = 3;
 
-// The time reports carry no week, so theirs comes from the stream's clock.
-constexpr int kWeekOfClock = -1;
-const float kOffsetOfClock = NAN;
 
 struct GPS_TIME {
   float time_of_week, UTC_offset;

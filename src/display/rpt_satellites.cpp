@@ -3,8 +3,6 @@
 
 #include "display/rpt_satellites.h"
 
-#include <cmath>
-
 #include "display/angles.h"
 #include "display/rowa_rpt.h"
 #include "display/rpt_observer.h"
@@ -17,9 +15,6 @@
 constexpr uint8_t kMaxSnrSvs = (kMaxPacketData - 1) / 5;
 
 namespace {
-
-const float kOffsetOfClock = NAN;
-constexpr int kWeekOfClock = -1;
 
 struct SNR_ALL_SVS {
   uint8_t nsvs;

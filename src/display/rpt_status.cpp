@@ -3,7 +3,6 @@
 
 #include "display/rpt_status.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -231,7 +230,7 @@ void json(const LAST_FIX_INFO& r, JSON_LINE* out) {
   json_uint(out, "source_code", r.source_code);
   json_str(out, "source_text", source_name(r.source_code));
   json_uint(out, "diag_code", r.diag_code);
-  json_time(out, r.time_of_fix, r.week_num, NAN);
+  json_time(out, r.time_of_fix, r.week_num, kOffsetOfClock);
 }
 
 struct SAVE_STATUS {

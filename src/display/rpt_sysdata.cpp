@@ -4,7 +4,6 @@
 
 #include "display/rpt_sysdata.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -338,7 +337,7 @@ void text(const ALMANAC_DATA_PAGE& r) {
 void json(const ALMANAC_DATA_PAGE& r, JSON_LINE* out) {
   json_uint(out, "sv_prn", r.sv_prn);
   // The time of collection and its week.
-  json_time(out, r.t_zc, r.week_num, NAN);
+  json_time(out, r.t_zc, r.week_num, kOffsetOfClock);
   json_float(out, "eccentricity", r.eccentricity);
   json_float(out, "t_oa_s", r.t_oa);
   json_float(out, "i_0", r.i_0);

@@ -101,7 +101,9 @@ TEST(JsonLine, UtcOfGpsTimes) {
     char iso[40] = "";
     const bool ok = gps_to_iso_utc(c.week, c.tow, c.offset, iso, sizeof iso);
     EXPECT_EQ(ok, c.utc != nullptr) << c.week << " " << c.tow;
-    if (c.utc) EXPECT_STREQ(iso, c.utc);
+    if (c.utc) {
+      EXPECT_STREQ(iso, c.utc);
+    }
   }
 }
 
