@@ -1,13 +1,14 @@
 #include "display/fastfmt.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 // Collects output as vsnprintf does: counts everything, stores what fits.
-// The pieces are short, so plain loops beat library calls here.
 struct SINK {
   char* out;
   size_t room;
@@ -19,14 +20,18 @@ struct SINK {
   }
   void put(const char* s, size_t n) {
     if (len + n < room) {
-      char* d = out + len;
-      for (size_t i = 0; i < n; ++i) d[i] = s[i];
+      std::memcpy(out + len, s, n);
       len += n;
       return;
     }
     for (size_t i = 0; i < n; ++i) put(s[i]);
   }
   void pad(char c, int n) {
+    if (n > 0 && len + static_cast<size_t>(n) < room) {
+      std::memset(out + len, c, static_cast<size_t>(n));
+      len += static_cast<size_t>(n);
+      return;
+    }
     for (; n > 0; --n) put(c);
   }
 };
@@ -68,8 +73,49 @@ void emit_unsigned(SINK* s, const SPEC& sp, unsigned long long v, int base, bool
   emit_field(s, sp, sign, body, lead + n, sp.precision < 0);
 }
 
+// The digits of |v| rounded to `prec` decimals, with the point, when one
+// multiplication decides them: the product's own rounding error is far too
+// small to move it across a rounding boundary. False (nothing written) for
+// a value too large, a precision above 9, or a product that lies so close
+// to halfway between two results that the exact conversion must decide.
+bool fixed_digits(double v, int prec, char* body, size_t* len) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (prec > 9) return false;
+  const double scaled = std::fabs(v) * kPow10[prec];
+  // Below 2^52 every whole number and every difference below is exact; a
+  // NaN or infinity fails the test too.
+  if (!(scaled < 0x1p52)) return false;
+  const double whole = std::floor(scaled);
+  const double frac = scaled - whole;
+  // |scaled - |v|*10^prec| is at most half an ulp, 2^-53 of scaled.
+  if (std::fabs(frac - 0.5) <= scaled * 0x1p-51) return false;
+  const uint64_t n = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+  // The digits, zero-padded to at least one before the point.
+  char digits[32];
+  char* end = digits;
+  char own[24];
+  const size_t nd = static_cast<size_t>(std::to_chars(own, own + sizeof own, n).ptr - own);
+  for (size_t i = nd; i <= static_cast<size_t>(prec); ++i) *end++ = '0';
+  for (size_t i = 0; i < nd; ++i) *end++ = own[i];
+  const size_t int_digits = static_cast<size_t>(end - digits) - static_cast<size_t>(prec);
+  char* d = body;
+  for (size_t i = 0; i < int_digits; ++i) *d++ = digits[i];
+  if (prec > 0) *d++ = '.';
+  for (const char* f = digits + int_digits; f < end; ++f) *d++ = *f;
+  *len = static_cast<size_t>(d - body);
+  return true;
+}
+
 bool emit_double(SINK* s, const SPEC& sp, double v, char conv) {
   const int prec = sp.precision < 0 ? 6 : sp.precision;
+  if (conv == 'f' || conv == 'F') {
+    char body[32];
+    size_t n;
+    if (fixed_digits(v, prec, body, &n)) {
+      emit_field(s, sp, std::signbit(v) ? '-' : sp.plus ? '+' : sp.space ? ' ' : 0, body, n, true);
+      return true;
+    }
+  }
   std::chars_format f = std::chars_format::fixed;
   if (conv == 'e' || conv == 'E') f = std::chars_format::scientific;
   if (conv == 'g' || conv == 'G') f = std::chars_format::general;
@@ -104,7 +150,10 @@ int fast_vsnprintf(char* out, size_t room, const char* fmt, va_list ap_in) {
   const char* p = fmt;
   while (*p) {
     if (*p != '%') {
-      s.put(*p++);
+      // Report formats are mostly literal text between the conversions.
+      const char* q = strchrnul(p, '%');
+      s.put(p, static_cast<size_t>(q - p));
+      p = q;
       continue;
     }
     ++p;

@@ -1,6 +1,7 @@
 #include "tools/parallel_dump.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -269,6 +270,15 @@ void drain(bool all) {
 
 void submit() {
   if (!filling || filling->nevents == 0) return;
+  if (nworkers == 0) {
+    // One processor: the batch is formatted and written here, in order.
+    format_batch(filling);
+    write_batch(filling);
+    filling->state = FREE;
+    filling = nullptr;
+    ++next_write;
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mu);
     filling->state = READY;
@@ -402,6 +412,14 @@ void feed_json(const uint8_t* bytes, size_t n) {
   }
 }
 
+// The processors this process may run on (taskset, cgroups), at least 1.
+int usable_cpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int n = CPU_COUNT(&set);
+  return n > 0 ? n : 1;
+}
+
 }  // namespace
 
 void pdump_start(int n, void (*out)(const char*, size_t), PDUMP_FORMAT fmt) {
@@ -417,9 +435,11 @@ void pdump_start(int n, void (*out)(const char*, size_t), PDUMP_FORMAT fmt) {
   global_started = global_line_has_text = false;
   last_code = 0;
   for (BATCH& s : slots) s.state = FREE;
-  // The framing thread mostly waits for the text, so one worker a processor.
-  if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
-  nworkers = n < 1 ? 1 : n > kMaxWorkers ? kMaxWorkers : n;
+  // The framing thread mostly waits for the text, so one worker a processor
+  // it may run on; on a single one, threads would only take turns with it.
+  if (n < 0) n = usable_cpus();
+  if (n == 1) n = 0;
+  nworkers = n > kMaxWorkers ? kMaxWorkers : n;
   for (int i = 0; i < nworkers; ++i) {
     workers[i] = std::thread(worker_main);
   }

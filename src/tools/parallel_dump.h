@@ -12,8 +12,10 @@ enum PDUMP_FORMAT {
   PDUMP_JSON,  // one JSON object a line for each report and raw line
 };
 
-// Starts the workers (0: one a processor) and makes `write_out` the
-// function that receives the output in `format`, in order.
+// Starts `workers` worker threads (-1: one a processor the process may run
+// on, none when that is one; 0: none, the calling thread formats too) and
+// makes `write_out` the function that receives the output in `format`, in
+// order.
 void pdump_start(int workers, void (*write_out)(const char* s, size_t n), PDUMP_FORMAT format = PDUMP_TEXT);
 
 // Starts a new stream (a new file): framing state and raw-line count

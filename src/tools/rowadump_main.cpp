@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     decoder = &kTrack;
     track_start(static_cast<TRACK_FORMAT>(track), write_stdout);
   } else {
-    pdump_start(0, write_stdout, format);
+    pdump_start(-1, write_stdout, format);
   }
   int status = 0;
   // Objects name their file only when there are several.

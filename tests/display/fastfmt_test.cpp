@@ -64,6 +64,27 @@ TEST(FastFormat, RandomFloatsMatchTheCLibrary) {
   }
 }
 
+// Values at and next to halfway between two results of each precision, where
+// the digits must come out as the exact conversion rounds them.
+TEST(FastFormat, FixedPointRoundingNearHalfwayMatchesTheCLibrary) {
+  std::mt19937_64 rng(11);
+  std::uniform_int_distribution<long long> whole(0, 99999999);
+  for (int prec = 0; prec <= 10; ++prec) {
+    char f[16];
+    snprintf(f, sizeof f, "%%.%df", prec);
+    for (int i = 0; i < 2000; ++i) {
+      const double half = (static_cast<double>(whole(rng)) + 0.5) / std::pow(10.0, prec);
+      for (double v : {half, std::nextafter(half, 0.0), std::nextafter(half, 1e300), -half,
+                       static_cast<double>(static_cast<float>(half))}) {
+        ASSERT_EQ(fast(600, f, v), libc(600, f, v)) << f << " with " << v;
+      }
+    }
+  }
+  for (double v : {0.125, 2.675, 1.005, 4503599627370495.5, 4503599627370497.0, 1e-300, 999999.9999999995}) {
+    EXPECT_EQ(fast(600, "%.2f|%.0f|%.9f", v, v, v), libc(600, "%.2f|%.0f|%.9f", v, v, v)) << v;
+  }
+}
+
 TEST(FastFormat, IntegersStringsAndCharsMatchTheCLibrary) {
   const char* formats[] = {"%d", "%5d", "%-5d|", "%05d", "%+d", "% d", "%.3d", "%6.3d", "%.0d", "%u", "%x",
                            "%X", "%02X", "%2X", "%o", "%8.4x", "%hd", "%hhd", "%hu", "%hhu", "% -12d|", "%15d"};

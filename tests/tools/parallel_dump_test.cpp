@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sched.h>
+
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,7 +64,7 @@ TEST(ParallelDump, SameTextAsTheSingleThreadedDecoder) {
   print_msg_table_header(0x01, scratch, 0);
   const std::string expected = reference_dump({a, b});
   ASSERT_GT(expected.size(), 1000000u);
-  for (int workers : {1, 3, 8}) {
+  for (int workers : {0, 1, 3, 8}) {
     print_msg_table_header(0x01, scratch, 0);
     collected.clear();
     pdump_start(workers, collect);
@@ -179,6 +182,45 @@ TEST(ParallelDump, JsonOfAShortStream) {
             "\"minor_dsp_version\":7,\"dsp_day\":8,\"dsp_month\":9,\"dsp_year\":2010}}\n"
             "{\"offset\":26,\"raw\":\"x\"}\n"
             "{\"offset\":27,\"raw\":\"$G\"}\n");
+}
+
+int thread_count() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+// One worker a processor the process may run on, and none on a single one:
+// there the calling thread formats, and the text is the same.
+TEST(ParallelDump, WorkersFollowTheProcessorsThePipelineMayUse) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &all)) cpus.push_back(c);
+  }
+  const std::vector<uint8_t> in = rich_stream(3);
+  char scratch[kOutbufSize];
+  print_msg_table_header(0x01, scratch, 0);
+  const std::string expected = reference_dump({in});
+  for (size_t allowed : {size_t{1}, size_t{2}}) {
+    if (cpus.size() < allowed) continue;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t i = 0; i < allowed; ++i) CPU_SET(cpus[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    const int before = thread_count();
+    print_msg_table_header(0x01, scratch, 0);
+    collected.clear();
+    pdump_start(-1, collect);
+    EXPECT_EQ(thread_count(), before + (allowed == 1 ? 0 : static_cast<int>(allowed))) << allowed << " processors";
+    pdump_feed(in.data(), in.size());
+    pdump_finish();
+    EXPECT_TRUE(collected == expected) << allowed << " processors";
+  }
+  sched_setaffinity(0, sizeof all, &all);
 }
 
 }  // namespace
