@@ -18,9 +18,16 @@ struct SINK {
     if (len + 1 < room) out[len] = c;
     ++len;
   }
+  // Most pieces are a few bytes long, where a plain loop beats a library
+  // call; long ones are copied by the library.
   void put(const char* s, size_t n) {
     if (len + n < room) {
-      std::memcpy(out + len, s, n);
+      char* d = out + len;
+      if (n > 16) {
+        std::memcpy(d, s, n);
+      } else {
+        for (size_t i = 0; i < n; ++i) d[i] = s[i];
+      }
       len += n;
       return;
     }
@@ -28,7 +35,8 @@ struct SINK {
   }
   void pad(char c, int n) {
     if (n > 0 && len + static_cast<size_t>(n) < room) {
-      std::memset(out + len, c, static_cast<size_t>(n));
+      char* d = out + len;
+      for (int i = 0; i < n; ++i) d[i] = c;
       len += static_cast<size_t>(n);
       return;
     }
@@ -54,65 +62,63 @@ void emit_field(SINK* s, const SPEC& sp, char sign, const char* body, size_t bod
 }
 
 void emit_unsigned(SINK* s, const SPEC& sp, unsigned long long v, int base, bool upper, char sign) {
-  char digits[32];
-  const auto r = std::to_chars(digits, digits + sizeof digits, v, base);
-  size_t n = static_cast<size_t>(r.ptr - digits);
-  if (upper) {
-    for (size_t i = 0; i < n; ++i) {
-      if (digits[i] >= 'a') digits[i] = static_cast<char>(digits[i] - 'a' + 'A');
-    }
-  }
-  if (sp.precision == 0 && v == 0) n = 0;
+  // Digits from the right end of `body`, then the precision's zeros before them.
   char body[64];
-  size_t lead = 0;
-  if (sp.precision > static_cast<int>(n)) lead = static_cast<size_t>(sp.precision) - n;
-  if (lead + n > sizeof body) lead = sizeof body - n;
-  std::memset(body, '0', lead);
-  std::memcpy(body + lead, digits, n);
+  char* const end = body + sizeof body;
+  char* p = end;
+  const char* glyphs = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  const unsigned b = static_cast<unsigned>(base);
+  if (!(sp.precision == 0 && v == 0)) {
+    do {
+      *--p = glyphs[v % b];
+      v /= b;
+    } while (v != 0);
+  }
+  const int limit = sp.precision < static_cast<int>(sizeof body) ? sp.precision : static_cast<int>(sizeof body);
+  while (end - p < limit) *--p = '0';
   // A precision turns the 0 flag off for integers.
-  emit_field(s, sp, sign, body, lead + n, sp.precision < 0);
+  emit_field(s, sp, sign, p, static_cast<size_t>(end - p), sp.precision < 0);
 }
 
-// The digits of |v| rounded to `prec` decimals, with the point, when one
-// multiplication decides them: the product's own rounding error is far too
-// small to move it across a rounding boundary. False (nothing written) for
-// a value too large, a precision above 9, or a product that lies so close
-// to halfway between two results that the exact conversion must decide.
-bool fixed_digits(double v, int prec, char* body, size_t* len) {
+// The digits of |v| rounded to `prec` decimals, with the point, written
+// to end at `end`; returns where they start. Null (nothing written) for a
+// value too large, a precision above 9, or a product that lies so close to
+// halfway between two results that the exact conversion must decide: one
+// multiplication decides the digits otherwise, its own rounding error being
+// far too small to move it across a rounding boundary.
+char* fixed_digits(double v, int prec, char* end) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  if (prec > 9) return false;
+  if (prec > 9) return nullptr;
   const double scaled = std::fabs(v) * kPow10[prec];
   // Below 2^52 every whole number and every difference below is exact; a
   // NaN or infinity fails the test too.
-  if (!(scaled < 0x1p52)) return false;
+  if (!(scaled < 0x1p52)) return nullptr;
   const double whole = std::floor(scaled);
   const double frac = scaled - whole;
   // |scaled - |v|*10^prec| is at most half an ulp, 2^-53 of scaled.
-  if (std::fabs(frac - 0.5) <= scaled * 0x1p-51) return false;
-  const uint64_t n = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
-  // The digits, zero-padded to at least one before the point.
-  char digits[32];
-  char* end = digits;
-  char own[24];
-  const size_t nd = static_cast<size_t>(std::to_chars(own, own + sizeof own, n).ptr - own);
-  for (size_t i = nd; i <= static_cast<size_t>(prec); ++i) *end++ = '0';
-  for (size_t i = 0; i < nd; ++i) *end++ = own[i];
-  const size_t int_digits = static_cast<size_t>(end - digits) - static_cast<size_t>(prec);
-  char* d = body;
-  for (size_t i = 0; i < int_digits; ++i) *d++ = digits[i];
-  if (prec > 0) *d++ = '.';
-  for (const char* f = digits + int_digits; f < end; ++f) *d++ = *f;
-  *len = static_cast<size_t>(d - body);
-  return true;
+  if (std::fabs(frac - 0.5) <= scaled * 0x1p-51) return nullptr;
+  uint64_t n = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+  char* p = end;
+  for (int k = 0; k < prec; ++k) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  if (prec > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  return p;
 }
 
 bool emit_double(SINK* s, const SPEC& sp, double v, char conv) {
   const int prec = sp.precision < 0 ? 6 : sp.precision;
   if (conv == 'f' || conv == 'F') {
-    char body[32];
-    size_t n;
-    if (fixed_digits(v, prec, body, &n)) {
-      emit_field(s, sp, std::signbit(v) ? '-' : sp.plus ? '+' : sp.space ? ' ' : 0, body, n, true);
+    char digits[32];
+    char* const end = digits + sizeof digits;
+    if (const char* first = fixed_digits(v, prec, end)) {
+      const char sign = std::signbit(v) ? '-' : sp.plus ? '+' : sp.space ? ' ' : 0;
+      emit_field(s, sp, sign, first, static_cast<size_t>(end - first), true);
       return true;
     }
   }

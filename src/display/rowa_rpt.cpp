@@ -4,6 +4,8 @@
 #include "display/rowa_rpt.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <cstring>
 #include <cstdarg>
 #include <cstdio>
 
@@ -74,6 +76,14 @@ int print_msg_table_header(uint8_t rptcode, char* HdrStr, uint8_t force) {
   return numchars;
 }
 
+// fmod(x, m) for x >= 0 and a whole m, exactly, without its long division:
+// x - m * floor(x / m) is exact for these sizes, and the quotient rounded up
+// to the next whole number is corrected.
+static double wrap(double x, double m) {
+  const double r = x - m * std::floor(x / m);
+  return r < 0 ? r + m : r;
+}
+
 char* show_time(float time_of_week) {
   static thread_local char timestring[80];
   if (time_of_week == -1.0f) {
@@ -85,10 +95,22 @@ char* show_time(float time_of_week) {
   } else {
     const double tow = time_of_week;
     const int days = static_cast<int>(tow / 86400.0);
-    const int hours = static_cast<int>(std::fmod(tow / 3600.0, 24.0));
-    const int minutes = static_cast<int>(std::fmod(tow / 60.0, 60.0));
-    const float seconds = static_cast<float>(std::fmod(tow, 60.0));
-    fast_snprintf(timestring, sizeof timestring, " %s %02d:%02d:%05.2f   ", dayname[days], hours, minutes, seconds);
+    const int hours = static_cast<int>(wrap(tow / 3600.0, 24.0));
+    const int minutes = static_cast<int>(wrap(tow / 60.0, 60.0));
+    const float seconds = static_cast<float>(wrap(tow, 60.0));
+    // " %s %02d:%02d:%05.2f   ", put together by hand: every tracking
+    // report shows a time, and this is the bulk of a decoded log.
+    char* p = timestring;
+    *p++ = ' ';
+    for (const char* d = dayname[days]; *d;) *p++ = *d++;
+    *p++ = ' ';
+    for (const int two : {hours, minutes}) {
+      *p++ = static_cast<char>('0' + two / 10);
+      *p++ = static_cast<char>('0' + two % 10);
+      *p++ = ':';
+    }
+    p += fast_snprintf(p, sizeof timestring - static_cast<size_t>(p - timestring) - 3, "%05.2f", seconds);
+    std::memcpy(p, "   ", 4);
   }
   return timestring;
 }

@@ -1,6 +1,8 @@
 // DLE framing in both directions. The state machine keeps no state outside
 // the record it is given, so several records can be fed independently.
 
+#include <cstring>
+
 #include "protocol/format.h"
 #include "protocol/parser.h"
 
@@ -59,6 +61,26 @@ void rowa_input_proc(ROWAPKT* rpt, int inbyte) {
       rpt->status = (b == DLE) ? PS_START_DLE : PS_OUTSIDE;
       return;
   }
+}
+
+size_t rowa_input_run(ROWAPKT* rpt, const uint8_t* in, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    if (rpt->status == PS_DATA) {
+      // Data bytes up to the next DLE go in as one copy, as long as they fit.
+      const void* dle = std::memchr(in + i, DLE, n - i);
+      const size_t run = (dle ? static_cast<const uint8_t*>(dle) : in + n) - (in + i);
+      if (rpt->len + run <= static_cast<size_t>(kMaxPacketData)) {
+        std::memcpy(rpt->buf + rpt->len, in + i, run);
+        rpt->len = static_cast<int16_t>(rpt->len + run);
+        i += run;
+        if (i == n) break;
+      }
+    }
+    rowa_input_proc(rpt, in[i++]);
+    if (rpt->status != PS_DATA && rpt->status != PS_DATA_DLE && rpt->status != PS_START_DLE) break;
+  }
+  return i;
 }
 
 void send_cmd(const ROWAPKT* cmd, int (*sendb)(int)) {

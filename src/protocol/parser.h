@@ -2,6 +2,7 @@
 // Receive side of the protocol: framing, big-endian field readers and the
 // report unpackers.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "protocol/struct.h"
@@ -9,6 +10,13 @@
 // Feeds one byte (0..255) to the framing state machine of `rpt`; a value with
 // any of bits 8..15 set means "no byte" and changes nothing.
 void rowa_input_proc(ROWAPKT* rpt, int inbyte);
+
+// Feeds bytes of `in` (n of them) to `rpt` as rowa_input_proc does, one
+// after the other, and stops after the byte that leaves the record in any
+// state but PS_DATA, PS_DATA_DLE or PS_START_DLE: a completed packet or a
+// byte outside any packet, for the caller to act on. Returns how many bytes
+// it took (at least 1 when n > 0). Runs of packet data are copied whole.
+size_t rowa_input_run(ROWAPKT* rpt, const uint8_t* in, size_t n);
 
 // Big-endian readers: each returns the field that starts at `bp`.
 int16_t bGetShort(const uint8_t* bp);

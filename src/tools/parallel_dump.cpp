@@ -119,15 +119,17 @@ void w_put(uint8_t c) {
 
 void w_text(const char* s, size_t n) {
   if (n == 0 || cur->out_len + 3 * n > kOutSize) return;
-  // Report text is nearly all ASCII, which UTF-8 keeps as it is.
+  // Report text is nearly all ASCII, which UTF-8 keeps as it is: runs of
+  // it are copied whole, the rest converted glyph by glyph.
   char* d = cur->out + cur->out_len;
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t c = static_cast<uint8_t>(s[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      *d++ = static_cast<char>(c);
-    } else {
-      d += cp437_to_utf8(c, d);
-    }
+  for (size_t i = 0; i < n;) {
+    size_t run = i;
+    while (run < n && static_cast<uint8_t>(s[run]) >= 0x20 && static_cast<uint8_t>(s[run]) < 0x7F) ++run;
+    std::memcpy(d, s + i, run - i);
+    d += run - i;
+    if (run == n) break;
+    d += cp437_to_utf8(static_cast<uint8_t>(s[run]), d);
+    i = run + 1;
   }
   cur->out_len = static_cast<size_t>(d - cur->out);
   cur->wrote = true;
@@ -461,13 +463,13 @@ void pdump_feed(const uint8_t* bytes, size_t n) {
     feed_json(bytes, n);
     return;
   }
-  for (size_t i = 0; i < n; ++i) {
-    rowa_input_proc(&rpt, bytes[i]);
+  for (size_t i = 0; i < n;) {
+    i += rowa_input_run(&rpt, bytes + i, n - i);
     if (rpt.status == PS_COMPLETE) {
       add_packet(&rpt);
       rpt.status = PS_OUTSIDE;
     } else if (rpt.status == PS_OUTSIDE) {
-      add_raw(bytes[i]);
+      add_raw(bytes[i - 1]);
     }
   }
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,6 +145,23 @@ TEST(ShowTime, Cases) {
       {"no carry into minutes", 59.996f, " Sun 00:00:60.00   "},
   };
   for (const auto& c : cases) EXPECT_STREQ(show_time(c.tow), c.text) << c.name;
+}
+
+// Every time of the week reads as the C library's remainders give it.
+TEST(ShowTime, MatchesTheRemaindersOfTheLibrary) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> week(0.0f, 604800.0f);
+  static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  for (int i = 0; i < 100000; ++i) {
+    // Whole hours, minutes and seconds too, where a quotient rounds up.
+    const float tow = i % 4 == 0 ? static_cast<float>(i % 604800) : week(rng);
+    const double t = tow;
+    char want[80];
+    snprintf(want, sizeof want, " %s %02d:%02d:%05.2f   ", days[static_cast<int>(t / 86400.0)],
+             static_cast<int>(std::fmod(t / 3600.0, 24.0)), static_cast<int>(std::fmod(t / 60.0, 60.0)),
+             static_cast<float>(std::fmod(t, 60.0)));
+    ASSERT_STREQ(show_time(tow), want) << tow;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "protocol/format.h"
@@ -140,6 +141,40 @@ std::vector<uint8_t> wire;
 int capture(int b) {
   wire.push_back(static_cast<uint8_t>(b));
   return 0;
+}
+
+// Fed in runs, the record goes through the same states as fed byte by
+// byte, and every run stops where the caller has to act: a completed packet
+// or a byte outside any packet. Random bytes rich in DLE and ETX, with
+// packets longer than 256 data bytes among them.
+TEST(Framing, RunsMatchBytes) {
+  std::mt19937 rng(3);
+  const uint8_t alphabet[] = {DLE, ETX, 0x00, 0x41, 0x8F, 'a', '$'};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> in(1 + rng() % 2000);
+    const bool long_runs = round % 3 == 0;
+    for (uint8_t& b : in) b = long_runs && rng() % 300 ? 'a' : alphabet[rng() % sizeof alphabet];
+    ROWAPKT by_byte{}, by_run{};
+    for (size_t i = 0; i < in.size();) {
+      const size_t took = rowa_input_run(&by_run, in.data() + i, in.size() - i);
+      ASSERT_GE(took, 1u);
+      for (size_t k = 0; k < took; ++k) {
+        rowa_input_proc(&by_byte, in[i + k]);
+        const bool must_stop = by_byte.status == PS_COMPLETE || by_byte.status == PS_OUTSIDE;
+        const bool last = k + 1 == took;
+        // No stop is run past, and a run ends at a stop or at the input's end.
+        ASSERT_TRUE(last ? must_stop || i + took == in.size() : !must_stop) << round << " at " << i + k;
+      }
+      i += took;
+      ASSERT_EQ(by_run.status, by_byte.status) << round << " at " << i;
+      ASSERT_EQ(by_run.len, by_byte.len) << round << " at " << i;
+      ASSERT_EQ(std::memcmp(by_run.buf, by_byte.buf, static_cast<size_t>(by_run.len)), 0) << round << " at " << i;
+      if (by_run.status == PS_COMPLETE) {
+        ASSERT_EQ(by_run.code, by_byte.code);
+        by_run.status = by_byte.status = PS_OUTSIDE;
+      }
+    }
+  }
 }
 
 TEST(Framing, SendCases) {
