@@ -14,6 +14,10 @@ constexpr double kDegPerRad = 180.0 / kPi;
 // is not pi/180 rounded to double.
 constexpr double kRadPerDeg = kPi / 180.0;
 
+// The single-precision report 0x4A keeps its angles in floats, so it converts
+// with 180/pi rounded to single precision and keeps a float product.
+constexpr float kRadToDegSingle = 57.29578f;
+
 // Truncates toward zero; a received value out of the range of an int (or
 // NaN) would make the plain conversion undefined, so it gives the int limit
 // of its sign (NaN the lower one).

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The single-precision report keeps its angles in floats, so it converts
-// with 180/pi rounded to single precision and keeps a float product.
-constexpr float kRadToDegSingle = 57.29578f;
 // Angle scale of the compact superpacket: pi per 2^31 counts.
 constexpr double kSemicircleScale = kPi / 2147483648.0;
 // Entries of the satellite list of 0x8F-20 that the unpacker fills.

@@ -62,8 +62,15 @@ void sky_note_selection(SKY_STATE* s, uint32_t now_ms, bool manual_mode, uint8_t
 
 void sky_note_position(SKY_STATE* s, uint32_t now_ms, uint8_t code, double lat, double lon, double alt) {
   s->position_code = code;
-  s->lat_deg = lat * kDegPerRad;
-  s->lon_deg = lon * kDegPerRad;
+  // The degrees of the console's own line for the same report, so the two
+  // agree to the last digit: 0x4A converts its floats in single precision.
+  if (code == 0x4A) {
+    s->lat_deg = static_cast<float>(lat) * kRadToDegSingle;
+    s->lon_deg = static_cast<float>(lon) * kRadToDegSingle;
+  } else {
+    s->lat_deg = lat * kDegPerRad;
+    s->lon_deg = lon * kDegPerRad;
+  }
   s->alt_m = alt;
   heard(s, kSkyPosition, now_ms);
 }

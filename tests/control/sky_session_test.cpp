@@ -74,11 +74,13 @@ std::vector<uint8_t> selection_report(const std::vector<uint8_t>& used) {
   return r.wire();
 }
 
-// 46 deg 54.25' N, 7 deg 24.75' E, 552.25 m.
-std::vector<uint8_t> position_report() {
+// 46 deg 54.25' N, 7 deg 24.75' E, 552.25 m unless other angles (radians)
+// are given.
+std::vector<uint8_t> position_report(float lat = static_cast<float>(46.9041667 * kRadPerDeg),
+                                     float lon = static_cast<float>(7.4125 * kRadPerDeg)) {
   return REPORT(0x4A)
-      .f32(static_cast<float>(46.9041667 * kRadPerDeg))
-      .f32(static_cast<float>(7.4125 * kRadPerDeg))
+      .f32(lat)
+      .f32(lon)
       .f32(552.25f)
       .f32(0.0f)
       .f32(302400.0f)
@@ -183,6 +185,36 @@ TEST_F(SkySession, ReportsGiveTheView) {
       "in fix / tracked                                  Wed 12:00:00.00    week 2347",
   };
   EXPECT_EQ(shown, want);
+}
+
+// The view's position reads digit for digit as the console's line of the
+// same 0x4A. These angles are ones where the single-precision conversion the
+// console makes and a double-precision one differ in the last minute digit.
+TEST_F(SkySession, PositionReadsAsTheConsoleLineOfTheSameReport) {
+  std::vector<std::string> console, view;
+  Actions a;
+  a.steps = {
+      [] {
+        at(kStart);
+        receive(position_report(0.818562746f, 0.129329622f));
+      },
+      [&] {
+        console = screen_glyphs();
+        keys("S");
+      },
+      [&] { view = screen_glyphs(); },
+  };
+  EXPECT_EQ(run_actions(&a), 0);
+  std::string slla;
+  for (const std::string& row : console)
+    if (row.rfind("SLLA:", 0) == 0) slla = row;
+  EXPECT_EQ(slla.substr(0, 36), "SLLA:   46: 54.012  N    7:24.603  E") << "the console's own line";
+  ASSERT_EQ(view.size(), 25u);
+  const auto ends = [](const std::string& row, const std::string& text) {
+    return row.size() >= text.size() && row.compare(row.size() - text.size(), text.size(), text) == 0;
+  };
+  EXPECT_TRUE(ends(view[20], "   Lat    46:54.012 N")) << view[20];
+  EXPECT_TRUE(ends(view[21], "   Lon     7:24.603 E")) << view[21];
 }
 
 // The view is shown in place of the console's screen, which goes on taking
