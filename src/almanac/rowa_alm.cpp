@@ -140,7 +140,9 @@ static bool open_download() {
   }
   mode_t mode;
   if (stat(target.path, &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return false;
+    // A file the user may not write (one made read-only to keep it) could
+    // not be overwritten in place, and is not replaced by a rename either.
+    if (!S_ISREG(st.st_mode) || access(target.path, W_OK) != 0) return false;
     mode = st.st_mode & 07777;
   } else if (errno == ENOENT) {
     target.existed = false;

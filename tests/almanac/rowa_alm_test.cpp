@@ -428,6 +428,39 @@ TEST_F(AlmSession, FileThatCannotBeOpened) {
   EXPECT_TRUE(rcvr.wire.empty());
 }
 
+// A GPSALM.DAT the user may not write is kept as it is, although the
+// directory would allow a new file in its place. Root may write any file,
+// so as root the child runs as an unprivileged user in a directory that user
+// may write, and the file stays root's.
+TEST_F(AlmSession, ReadOnlyFileIsNotReplaced) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  write_file(kPreviousFile);
+  ASSERT_EQ(chmod("GPSALM.DAT", 0444), 0);
+  constexpr uid_t kNobody = 65534;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chmod(".", 0777), 0);
+    const pid_t probe = fork();
+    if (probe == 0) _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(probe, &status, 0), probe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "cannot run as an unprivileged user";
+  }
+  const auto child = [this] {
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) std::exit(2);
+    give_all_data(&rcvr);
+    const int result = almgetb();
+    rcvr.serve();
+    const auto s = lines();
+    const std::vector<std::string> want = {"Couldn't open almanac data file!", "GPSALM.DAT unchanged."};
+    const bool ok = result == 0 && std::vector<std::string>(s.end() - 2, s.end()) == want &&
+                    read_file() == kPreviousFile && dir_names() == std::vector<std::string>{"GPSALM.DAT"} &&
+                    rcvr.wire.empty();
+    if (!ok) fprintf(stderr, "%s\n", screen_text().c_str());
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
 // A download that cannot reach the disk (here a file size limit stops the
 // writes) is no success, and the previous file stays. The limit is the
 // process's, so this runs in a child.
