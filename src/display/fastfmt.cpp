@@ -61,18 +61,28 @@ void emit_field(SINK* s, const SPEC& sp, char sign, const char* body, size_t bod
   if (fill > 0 && sp.left) s->pad(' ', fill);
 }
 
+// Writes the digits of `v` in base B to end at `p`; returns where they start.
+template <unsigned B>
+char* digits_of(unsigned long long v, char* p, const char* glyphs) {
+  do {
+    *--p = glyphs[v % B];
+    v /= B;
+  } while (v != 0);
+  return p;
+}
+
 void emit_unsigned(SINK* s, const SPEC& sp, unsigned long long v, int base, bool upper, char sign) {
   // Digits from the right end of `body`, then the precision's zeros before them.
   char body[64];
   char* const end = body + sizeof body;
   char* p = end;
-  const char* glyphs = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  const unsigned b = static_cast<unsigned>(base);
   if (!(sp.precision == 0 && v == 0)) {
-    do {
-      *--p = glyphs[v % b];
-      v /= b;
-    } while (v != 0);
+    // A constant base lets the compiler divide by multiplying.
+    switch (base) {
+      case 10: p = digits_of<10>(v, p, "0123456789"); break;
+      case 16: p = digits_of<16>(v, p, upper ? "0123456789ABCDEF" : "0123456789abcdef"); break;
+      default: p = digits_of<8>(v, p, "01234567"); break;
+    }
   }
   const int limit = sp.precision < static_cast<int>(sizeof body) ? sp.precision : static_cast<int>(sizeof body);
   while (end - p < limit) *--p = '0';
@@ -156,15 +166,22 @@ int fast_vsnprintf(char* out, size_t room, const char* fmt, va_list ap_in) {
   const char* p = fmt;
   while (*p) {
     if (*p != '%') {
-      // Report formats are mostly literal text between the conversions.
-      const char* q = strchrnul(p, '%');
-      s.put(p, static_cast<size_t>(q - p));
+      // Literal text up to the next conversion, copied as it is scanned.
+      const char* q = p;
+      if (s.len < room) {
+        char* d = out + s.len;
+        char* const last = out + room - 1;
+        while (*q && *q != '%' && d < last) *d++ = *q++;
+      }
+      while (*q && *q != '%') ++q;
+      s.len += static_cast<size_t>(q - p);
       p = q;
       continue;
     }
     ++p;
     SPEC sp;
-    for (;; ++p) {
+    // Every flag character sorts at or below '0'; most conversions have none.
+    for (; *p <= '0'; ++p) {
       if (*p == '-') sp.left = true;
       else if (*p == '+') sp.plus = true;
       else if (*p == ' ') sp.space = true;

@@ -117,19 +117,35 @@ void w_put(uint8_t c) {
   cur->line_has_text = true;
 }
 
+// True when each of the eight bytes of `x` is printable ASCII, 0x20 to
+// 0x7E. Per byte b, with its top bit clear: (b + 0x60) reaches bit 7 from
+// b = 0x20 on, (b + 0x01) only for b = 0x7F; the sums stay inside the byte.
+bool all_plain(uint64_t x) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kTop = 0x8080808080808080ULL;
+  const uint64_t low = x & kLow7;
+  const uint64_t from_space = low + 0x6060606060606060ULL;
+  const uint64_t is_del = low + 0x0101010101010101ULL;
+  return (~x & from_space & ~is_del & kTop) == kTop;
+}
+
 void w_text(const char* s, size_t n) {
   if (n == 0 || cur->out_len + 3 * n > kOutSize) return;
-  // Report text is nearly all ASCII, which UTF-8 keeps as it is: runs of
-  // it are copied whole, the rest converted glyph by glyph.
+  // Report text is nearly all ASCII, which UTF-8 keeps as it is.
   char* d = cur->out + cur->out_len;
-  for (size_t i = 0; i < n;) {
-    size_t run = i;
-    while (run < n && static_cast<uint8_t>(s[run]) >= 0x20 && static_cast<uint8_t>(s[run]) < 0x7F) ++run;
-    std::memcpy(d, s + i, run - i);
-    d += run - i;
-    if (run == n) break;
-    d += cp437_to_utf8(static_cast<uint8_t>(s[run]), d);
-    i = run + 1;
+  size_t i = 0;
+  // Eight bytes at a time while all eight are printable ASCII (the room
+  // check above leaves space for three bytes a glyph).
+  for (uint64_t x; i + 8 <= n && (std::memcpy(&x, s + i, 8), all_plain(x)); i += 8) {
+    std::memcpy(d, &x, 8);
+    d += 8;
+  }
+  for (; i < n; ++i) {
+    const uint8_t c = static_cast<uint8_t>(s[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      *d++ = static_cast<char>(c);
+    } else {
+      d += cp437_to_utf8(c, d);
+    }
   }
   cur->out_len = static_cast<size_t>(d - cur->out);
   cur->wrote = true;

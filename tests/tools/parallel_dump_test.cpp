@@ -184,6 +184,37 @@ TEST(ParallelDump, JsonOfAShortStream) {
             "{\"offset\":27,\"raw\":\"$G\"}\n");
 }
 
+// Report text is taken eight bytes at a time while it is plain ASCII: a
+// glyph, a control byte or DEL at any place of a line comes out as the
+// single-threaded decoder writes it.
+TEST(ParallelDump, GlyphsAtEveryPlaceOfALine) {
+  std::vector<uint8_t> in;
+  for (uint8_t odd : {0x1F, 0x7F, 0x80, 0xB0, 0xFF, 0x20, 0x7E}) {
+    for (size_t at = 0; at < 22; ++at) {
+      std::vector<uint8_t> text(22, 'a');
+      text[at] = odd;
+      const std::vector<uint8_t> pkt = framed(0x48, text);  // GPS message: 22 bytes of text
+      in.insert(in.end(), pkt.begin(), pkt.end());
+    }
+  }
+  char scratch[kOutbufSize];
+  print_msg_table_header(0x01, scratch, 0);
+  const std::string expected = reference_dump({in});
+  size_t messages = 0;
+  for (size_t at = expected.find("GPS message: "); at != std::string::npos; at = expected.find("GPS message: ", at + 1)) {
+    ++messages;
+  }
+  ASSERT_EQ(messages, 7u * 22u) << "every packet is shown as a message";
+  for (int workers : {0, 2}) {
+    print_msg_table_header(0x01, scratch, 0);
+    collected.clear();
+    pdump_start(workers, collect);
+    pdump_feed(in.data(), in.size());
+    pdump_finish();
+    EXPECT_EQ(collected, expected) << workers << " workers";
+  }
+}
+
 int thread_count() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
