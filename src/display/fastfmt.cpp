@@ -62,13 +62,19 @@ void emit_field(SINK* s, const SPEC& sp, char sign, const char* body, size_t bod
 }
 
 // Writes the digits of `v` in base B to end at `p`; returns where they start.
-template <unsigned B>
-char* digits_of(unsigned long long v, char* p, const char* glyphs) {
+template <unsigned B, class UINT>
+char* digits_in(UINT v, char* p, const char* glyphs) {
   do {
     *--p = glyphs[v % B];
     v /= B;
   } while (v != 0);
   return p;
+}
+
+// The same, in 32 bits where `v` fits, whose division is cheaper.
+template <unsigned B>
+char* digits_of(unsigned long long v, char* p, const char* glyphs) {
+  return v <= UINT32_MAX ? digits_in<B>(static_cast<uint32_t>(v), p, glyphs) : digits_in<B>(v, p, glyphs);
 }
 
 void emit_unsigned(SINK* s, const SPEC& sp, unsigned long long v, int base, bool upper, char sign) {
@@ -90,6 +96,24 @@ void emit_unsigned(SINK* s, const SPEC& sp, unsigned long long v, int base, bool
   emit_field(s, sp, sign, p, static_cast<size_t>(end - p), sp.precision < 0);
 }
 
+// The digits of `n` with a point before the last `prec` of them (and at
+// least one digit before it), written to end at `end`; returns where they
+// start.
+template <class UINT>
+char* fixed_text(UINT n, int prec, char* end) {
+  char* p = end;
+  for (int k = 0; k < prec; ++k) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  if (prec > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  return p;
+}
+
 // The digits of |v| rounded to `prec` decimals, with the point, written
 // to end at `end`; returns where they start. Null (nothing written) for a
 // value too large, a precision above 9, or a product that lies so close to
@@ -103,22 +127,14 @@ char* fixed_digits(double v, int prec, char* end) {
   // Below 2^52 every whole number and every difference below is exact; a
   // NaN or infinity fails the test too.
   if (!(scaled < 0x1p52)) return nullptr;
-  const double whole = std::floor(scaled);
-  const double frac = scaled - whole;
+  // Truncation is the floor here: scaled is not negative.
+  const uint64_t whole = static_cast<uint64_t>(scaled);
+  const double frac = scaled - static_cast<double>(whole);
   // |scaled - |v|*10^prec| is at most half an ulp, 2^-53 of scaled.
   if (std::fabs(frac - 0.5) <= scaled * 0x1p-51) return nullptr;
-  uint64_t n = static_cast<uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
-  char* p = end;
-  for (int k = 0; k < prec; ++k) {
-    *--p = static_cast<char>('0' + n % 10);
-    n /= 10;
-  }
-  if (prec > 0) *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  return p;
+  const uint64_t n = whole + (frac > 0.5 ? 1 : 0);
+  // Nearly every report number fits 32 bits, whose division is cheaper.
+  return n <= UINT32_MAX ? fixed_text(static_cast<uint32_t>(n), prec, end) : fixed_text(n, prec, end);
 }
 
 bool emit_double(SINK* s, const SPEC& sp, double v, char conv) {
