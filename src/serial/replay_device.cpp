@@ -78,6 +78,7 @@ double report_time(const ROWAPKT* p) {
 struct PACER {
   uint32_t start_ms;  // the program's clock when the replay began
   double due_ms;      // due time of the last piece, ms after start_ms
+  double time_ms;     // due time of the last time report by the log's clock
   bool anchored;      // a time report has been seen
   double last_time;   // its GPS time, unwrapped across week rollovers
   double week_base;   // seconds added to times of week after a rollover
@@ -97,13 +98,18 @@ double time_due(PACER* p, double tow) {
   if (!p->anchored) {
     p->anchored = true;
     p->last_time = t;
+    p->time_ms = p->due_ms;
     return p->due_ms;
   }
   // Times a little behind the last (a fix older than the time report) do
   // not move the clock back; a long jump forward is not waited for.
   const double dt = t - p->last_time;
-  if (dt > 0 && dt <= kMaxGapSeconds && speed != kReplayAsFastAsPossible) p->due_ms += dt * 1000.0 / speed;
+  if (dt > 0 && dt <= kMaxGapSeconds && speed != kReplayAsFastAsPossible) p->time_ms += dt * 1000.0 / speed;
   if (dt > 0) p->last_time = t;
+  // The bytes since the last time report went out at the line speed during
+  // the same seconds, so they do not add to the log's clock; only more of
+  // them than the line carries in that time holds the report back.
+  if (p->time_ms > p->due_ms) p->due_ms = p->time_ms;
   return p->due_ms;
 }
 
@@ -133,7 +139,7 @@ bool deliver(const uint8_t* bytes, int n) {
 }
 
 void replay_main() {
-  PACER pacer = {clock_ms(), 0.0, false, 0.0, 0.0};
+  PACER pacer = {clock_ms(), 0.0, 0.0, false, 0.0, 0.0};
   ROWAPKT framing{};
   uint8_t in[4096], piece[kPieceSize];
   int piece_len = 0;

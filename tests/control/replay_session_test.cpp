@@ -24,10 +24,12 @@ constexpr uint32_t kStartMs = 1000;
 constexpr float kFirstTow = 3600.0f;
 
 // A 10-second log: a GPS time report each second (01:00:00 to 01:00:09 on
-// Sunday of week 2000), each followed by a receiver health report.
-std::string ten_second_log() {
+// Sunday of week 2000), each followed by a receiver health report and, but
+// for the last, by `between`.
+std::string ten_second_log(const std::string& between = "") {
   std::string log;
   for (int i = 0; i < 10; ++i) {
+    if (i > 0) log += between;
     ROWAPKT t{};
     t.code = 0x41;
     const float tow = kFirstTow + static_cast<float>(i), offset = 18.0f;
@@ -109,30 +111,46 @@ class ReplaySession : public Session {
     return rowaterm_main(3, const_cast<char**>(argv));
   }
 
+  // Plays `log` at ten times its speed: each second of it comes a tenth of
+  // a second of the clock after the one before, not earlier and not later.
+  void expect_ten_seconds_in_one(const std::string& log) {
+    bool fifth_shown_early = false, end_shown_early = false;
+    std::string status_at_end;
+    WATCH w;
+    w.steps = {
+        // The first report is due at once.
+        {kStartMs, [] { return screen_has(second(0)); }, [&] { fifth_shown_early = screen_has(second(5)); }},
+        // Second 4 of the log is due 0.4 s later; second 5 not before 0.5 s.
+        {kStartMs + 450, [] { return screen_has(second(4)); },
+         [&] { fifth_shown_early = fifth_shown_early || screen_has(second(5)); }},
+        {kStartMs + 850, [] { return screen_has(second(8)); }, [&] { end_shown_early = screen_has("End of replay"); }},
+        // All of it by 0.9 s, and the end below it.
+        {kStartMs + 1000, [] { return screen_has(second(9)) && screen_has("End of replay"); },
+         [&] { status_at_end = row_trim(25); }},
+    };
+    EXPECT_EQ(run_replay(&w, log, "10"), 0);
+    EXPECT_EQ(w.timed_out, std::vector<std::string>{});
+    EXPECT_FALSE(fifth_shown_early) << "second 5 of the log came before half a second";
+    EXPECT_FALSE(end_shown_early) << "the end came before the last report";
+    EXPECT_NE(status_at_end.find("replay field.ROW 100 % "), std::string::npos) << status_at_end;
+  }
+
   ScratchDir dir_{ScratchDir::kStayOutside};
   std::string path_, replay_arg_, speed_arg_;
 };
 
 TEST_F(ReplaySession, TenSecondsAtTenTimesTheSpeedTakeOneSecondOfTheClock) {
-  bool fifth_shown_early = false, end_shown_early = false;
-  std::string status_at_end;
-  WATCH w;
-  w.steps = {
-      // The first report is due at once.
-      {kStartMs, [] { return screen_has(second(0)); }, [&] { fifth_shown_early = screen_has(second(5)); }},
-      // Second 4 of the log is due 0.4 s later; second 5 not before 0.5 s.
-      {kStartMs + 450, [] { return screen_has(second(4)); },
-       [&] { fifth_shown_early = fifth_shown_early || screen_has(second(5)); }},
-      {kStartMs + 850, [] { return screen_has(second(8)); }, [&] { end_shown_early = screen_has("End of replay"); }},
-      // All of it by 0.9 s, and the end below it.
-      {kStartMs + 1000, [] { return screen_has(second(9)) && screen_has("End of replay"); },
-       [&] { status_at_end = row_trim(25); }},
-  };
-  EXPECT_EQ(run_replay(&w, ten_second_log(), "10"), 0);
-  EXPECT_EQ(w.timed_out, std::vector<std::string>{});
-  EXPECT_FALSE(fifth_shown_early) << "second 5 of the log came before half a second";
-  EXPECT_FALSE(end_shown_early) << "the end came before the last report";
-  EXPECT_NE(status_at_end.find("replay field.ROW 100 % "), std::string::npos) << status_at_end;
+  expect_ten_seconds_in_one(ten_second_log());
+}
+
+// Text between the time reports goes out at the line speed within the
+// log's seconds: here 248 bytes a second, 0.28 s of the line's time at
+// 9600 baud, which must not make the replay's seconds any longer.
+TEST_F(ReplaySession, TextBetweenTheTimeReportsLeavesTheLogsSecondsAsTheyWere) {
+  std::string text;
+  for (int line = 0; line < 4; ++line) text += "$GPGSV,3,1,12,01,40,083,46,02,17,308,41,12,07,344,39,14,22,2\r\n";
+  ASSERT_EQ(text.size(), 248u);
+  expect_ten_seconds_in_one(ten_second_log(text));
 }
 
 TEST_F(ReplaySession, CommandsAreNotSentAndTheSessionStaysOpenAtTheEnd) {
