@@ -10,8 +10,9 @@
 int getb() {
   const int b = get_char(pdef.port);
   // Buffered: a system call only when the stream's buffer is full or the
-  // wait loop writes the log out.
-  if (b >= 0 && rowastream && fputc(b, rowastream) == EOF) log_write_failed(errno);
+  // wait loop writes the log out. Only the main flow uses the stream, so
+  // the byte goes in without taking the stream's lock.
+  if (b >= 0 && rowastream && putc_unlocked(b, rowastream) == EOF) log_write_failed(errno);
   return b;
 }
 

@@ -116,6 +116,8 @@ static bool is_open = false;
 static bool exit_hook_installed = false;
 static bool force_redraw = true;
 static uint32_t drawn_version = 0;
+// What each row showed after the last update, character and attribute.
+static uint16_t drawn_cells[kScreenRows][kScreenCols];
 static int term_colors = 0;
 static int term_pairs = 0;
 static uint8_t key_queue[kKeyQueue];
@@ -129,9 +131,21 @@ static void draw() {
   if (force_redraw) erase();
   cchar_t line[kScreenCols];
   for (int r = 0; r < rows; ++r) {
+    // A row that shows what it showed after the last update is left to
+    // curses as it is; while reports stream, only the report window moves.
+    uint16_t cells[kScreenCols];
+    for (int c = 0; c < cols; ++c) cells[c] = static_cast<uint16_t>(scr_char(c + 1, r + 1) | scr_attr(c + 1, r + 1) << 8);
+    const size_t row_bytes = static_cast<size_t>(cols) * sizeof cells[0];
+    if (!force_redraw && std::memcmp(cells, drawn_cells[r], row_bytes) == 0) continue;
+    std::memcpy(drawn_cells[r], cells, row_bytes);
     for (int c = 0; c < cols; ++c) {
-      const TERM_STYLE st = terminal_style(scr_attr(c + 1, r + 1), term_colors, term_pairs);
-      const wchar_t glyph[2] = {static_cast<wchar_t>(cp437_unicode(scr_char(c + 1, r + 1))), L'\0'};
+      // Runs of one cell (blanks, mostly) are converted once.
+      if (c > 0 && cells[c] == cells[c - 1]) {
+        line[c] = line[c - 1];
+        continue;
+      }
+      const TERM_STYLE st = terminal_style(static_cast<uint8_t>(cells[c] >> 8), term_colors, term_pairs);
+      const wchar_t glyph[2] = {static_cast<wchar_t>(cp437_unicode(static_cast<uint8_t>(cells[c]))), L'\0'};
       const attr_t a = (st.bold ? A_BOLD : A_NORMAL) | (st.reverse ? A_REVERSE : A_NORMAL);
       setcchar(&line[c], glyph, a, st.pair, nullptr);
     }
