@@ -18,21 +18,37 @@ static const char help_text[] =
     "Usage: rowadump [options] [FILE...]\n"
     "Decodes raw ROWATERM logs (the received bytes, unchanged) into the text the\n"
     "report window shows for them, as UTF-8. With no FILE, or when FILE is -,\n"
-    "reads standard input. Exit status: 0, or 2 when a file could not be read.\n"
+    "reads standard input. Exit status: 0, or 2 when a file could not be read or\n"
+    "the output could not be written.\n"
     "\n"
     "  --json            one JSON object a line for every report and raw text line\n"
     "  --track=gpx|csv   the position fixes as a GPX 1.1 track or as CSV, in UTC\n"
     "  -h, --help        show this text and end\n"
     "  --version         show the version and end\n";
 
+// Why the output could not be written (a full disk, an I/O error), or 0.
+static int write_error = 0;
+
 static void write_stdout(const char* s, size_t n) {
-  while (n > 0) {
+  while (n > 0 && write_error == 0) {
     const ssize_t w = write(STDOUT_FILENO, s, n);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;  // a closed pipe: nothing more can be shown
+    if (w < 0 && errno == EPIPE) return;  // a closed pipe: nothing more can be shown
+    if (w <= 0) {
+      write_error = w < 0 ? errno : EIO;
+      return;
+    }
     s += w;
     n -= static_cast<size_t>(w);
   }
+}
+
+// A decoded log that did not reach its file in full is a failure, not a
+// success with a shorter file.
+static int output_status(int status) {
+  if (write_error == 0) return status;
+  fprintf(stderr, "rowadump: cannot write the output: %s\n", std::strerror(write_error));
+  return 2;
 }
 
 // Where the streams go: the text or JSON pipeline, or the track.
@@ -129,11 +145,11 @@ int main(int argc, char** argv) {
   }
   if (track < 0) {
     pdump_finish();
-    return status;
+    return output_status(status);
   }
   const TRACK_COUNTS c = track_finish();
   if (c.no_time > 0) fprintf(stderr, "rowadump: %ld fixes without a valid time left out of the track\n", c.no_time);
   if (c.bad_position > 0)
     fprintf(stderr, "rowadump: %ld fixes without a valid position left out of the track\n", c.bad_position);
-  return status;
+  return output_status(status);
 }

@@ -87,6 +87,16 @@ TEST(RowadumpCli, JsonLinesWithOffsetsAcrossFiles) {
             "\"hex\":\"01 10\"}\n");
 }
 
+// A full disk under the output is a failure in every output form, said once.
+TEST(RowadumpCli, OutputThatCannotBeWrittenIsAFailure) {
+  const std::string f = write_file("full.row", kPacket);
+  for (const char* mode : {"", "--json", "--track=csv", "--track=gpx"}) {
+    const RUN r = run(std::string(mode) + " " + f + " 2>&1 >/dev/full");
+    EXPECT_EQ(r.status, 2) << mode;
+    EXPECT_EQ(r.out, "rowadump: cannot write the output: No space left on device\n") << mode;
+  }
+}
+
 TEST(RowadumpCli, UnknownOptionsAreRefused) {
   const RUN r = run("--jsn 2>&1");
   EXPECT_EQ(r.status, 2);
