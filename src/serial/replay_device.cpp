@@ -33,6 +33,10 @@ constexpr double kWeekSeconds = 604800.0;
 // A jump forward by more than this in the log's times is a gap between two
 // recordings, played without the wait.
 constexpr double kMaxGapSeconds = 3600.0;
+// A time more than this behind the last is the start of another recording
+// (a receiver started again, a log appended to); the log's clock goes on
+// from it. A fix a little older than the time report before it is not.
+constexpr double kMaxBehindSeconds = 10.0;
 // Bytes between time reports go in pieces this large, so text paced by the
 // line speed flows instead of coming in bursts.
 constexpr int kLinePiece = 64;
@@ -105,7 +109,7 @@ double time_due(PACER* p, double tow) {
   // not move the clock back; a long jump forward is not waited for.
   const double dt = t - p->last_time;
   if (dt > 0 && dt <= kMaxGapSeconds && speed != kReplayAsFastAsPossible) p->time_ms += dt * 1000.0 / speed;
-  if (dt > 0) p->last_time = t;
+  if (dt > 0 || dt < -kMaxBehindSeconds) p->last_time = t;
   // The bytes since the last time report went out at the line speed during
   // the same seconds, so they do not add to the log's clock; only more of
   // them than the line carries in that time holds the report back.

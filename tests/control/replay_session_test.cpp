@@ -25,14 +25,16 @@ constexpr float kFirstTow = 3600.0f;
 
 // A 10-second log: a GPS time report each second (01:00:00 to 01:00:09 on
 // Sunday of week 2000), each followed by a receiver health report and, but
-// for the last, by `between`.
-std::string ten_second_log(const std::string& between = "") {
+// for the last, by `between`. From second `restart` on, the times go on from
+// `restart_tow` instead, as in a second recording appended to the first.
+std::string ten_second_log(const std::string& between = "", int restart = 10, float restart_tow = 0.0f) {
   std::string log;
   for (int i = 0; i < 10; ++i) {
     if (i > 0) log += between;
     ROWAPKT t{};
     t.code = 0x41;
-    const float tow = kFirstTow + static_cast<float>(i), offset = 18.0f;
+    const float tow = i < restart ? kFirstTow + static_cast<float>(i) : restart_tow + static_cast<float>(i - restart);
+    const float offset = 18.0f;
     const int16_t week = 2000;
     bPutFloat(&tow, t.buf);
     bPutShort(&week, t.buf + 4);
@@ -151,6 +153,24 @@ TEST_F(ReplaySession, TextBetweenTheTimeReportsLeavesTheLogsSecondsAsTheyWere) {
   for (int line = 0; line < 4; ++line) text += "$GPGSV,3,1,12,01,40,083,46,02,17,308,41,12,07,344,39,14,22,2\r\n";
   ASSERT_EQ(text.size(), 248u);
   expect_ten_seconds_in_one(ten_second_log(text));
+}
+
+// A log whose times start again half an hour earlier halfway through: the
+// second recording is played at its own pace, not all at once.
+TEST_F(ReplaySession, ASecondRecordingWithEarlierTimesIsPacedByItsOwnClock) {
+  auto later = [](int i) { return "GPS time: Sun 00:30:0" + std::to_string(i) + ".00"; };
+  bool second_shown_early = false;
+  WATCH w;
+  w.steps = {
+      {kStartMs, [] { return screen_has(second(0)); }, nullptr},
+      // The first recording's last second is due at 0.4 s, the second's
+      // first right after it, its next one not before 0.5 s.
+      {kStartMs + 450, [&] { return screen_has(later(0)); }, [&] { second_shown_early = screen_has(later(1)); }},
+      {kStartMs + 1000, [&] { return screen_has(later(4)) && screen_has("End of replay"); }, nullptr},
+  };
+  EXPECT_EQ(run_replay(&w, ten_second_log("", 5, 1800.0f), "10"), 0);
+  EXPECT_EQ(w.timed_out, std::vector<std::string>{});
+  EXPECT_FALSE(second_shown_early) << "the second recording's times did not pace it";
 }
 
 TEST_F(ReplaySession, CommandsAreNotSentAndTheSessionStaysOpenAtTheEnd) {
