@@ -291,8 +291,10 @@ TEST(TerminalStatusLine, ReversedReportColoursOrPlainReverseVideoWithNoColor) {
 TEST(TerminalStatusLine, NoStatusLeavesRow25Empty) {
   TmuxSession t(kRowaterm + " --simulate --no-status");
   ASSERT_TRUE(t.wait_for("GPS time: ")) << t.screen();
-  // Reports keep arriving meanwhile; none of them, nor anything else, uses row 25.
-  ASSERT_TRUE(t.wait_for("Vel ENU:")) << t.screen();
+  // Reports keep arriving meanwhile; none of them, nor anything else, uses
+  // row 25. The satellites in view come whether or not the simulated sky
+  // allows a fix at this hour.
+  ASSERT_TRUE(t.wait_for("P, H, V, TDOP", 30.0)) << t.screen();
   std::vector<std::string> lines;
   std::string screen = t.screen();
   for (size_t p = 0, q; p < screen.size(); p = q + 1) {

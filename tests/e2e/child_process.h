@@ -14,6 +14,13 @@
 #include <thread>
 #include <vector>
 
+// rowasim's option that starts its clock at 2025-01-01 00:00:00 UTC. The
+// simulated sky follows the clock, and at some hours its satellites stand
+// too badly for a fix; at this one the receiver has a 3-D fix at once, so
+// tests that wait for fixes start the simulator here, not at the host's time.
+inline constexpr long long kSimFixedTime = 1735689600;
+inline const std::string kSimAtFixedTime = "--fixed-time=" + std::to_string(kSimFixedTime);
+
 class ChildProcess {
  public:
   explicit ChildProcess(const std::vector<std::string>& argv) {

@@ -98,7 +98,7 @@ TEST(Ser2net, RowatermThroughARealSerialPortServer) {
   // server knows the receiver by a name of its own, as it would know a
   // /dev/serial/by-id name.
   const std::string pty = dir.file("receiver");
-  ChildProcess sim({kRowasim, "--seed=9", "--grace=60000", "--link=" + pty});
+  ChildProcess sim({kRowasim, "--seed=9", "--grace=60000", "--link=" + pty, kSimAtFixedTime});
   const std::string line = sim.first_line();
   ASSERT_EQ(line.rfind(kAnnounce + "/dev/", 0), 0u) << line;
 

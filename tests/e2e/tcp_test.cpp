@@ -17,7 +17,7 @@ const std::string kRowaterm = std::string(ROWA_BUILD_DIR) + "/rowaterm";
 const std::string kAnnounce = "rowasim: receiver on ";
 
 TEST(TcpTerminal, RowatermOnRowasimsTcpPortShowsFixesAndAnswersKeys) {
-  ChildProcess sim({kRowasim, "--tcp=0", "--seed=4"});
+  ChildProcess sim({kRowasim, "--tcp=0", "--seed=4", kSimAtFixedTime});
   const std::string line = sim.first_line();
   ASSERT_EQ(line.rfind(kAnnounce + "tcp:127.0.0.1:", 0), 0u) << line;
   const std::string device = line.substr(kAnnounce.size());

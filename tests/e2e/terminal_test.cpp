@@ -28,7 +28,7 @@ namespace {
 const std::string kRowasim = std::string(ROWA_BUILD_DIR) + "/rowasim";
 const std::string kRowaterm = std::string(ROWA_BUILD_DIR) + "/rowaterm";
 const std::string kAnnounce = "rowasim: receiver on ";
-constexpr int64_t kFixedTime = 1735689600;  // 2025-01-01 00:00:00 UTC
+constexpr int64_t kFixedTime = kSimFixedTime;
 
 // rowasim running with `args`, and rowaterm in a terminal opening its port.
 class Session {
@@ -49,6 +49,9 @@ class Session {
  private:
   static std::vector<std::string> with_program(std::vector<std::string> args) {
     args.insert(args.begin(), kRowasim);
+    bool timed = false;
+    for (const std::string& a : args) timed |= a.rfind("--fixed-time=", 0) == 0;
+    if (!timed) args.push_back(kSimAtFixedTime);
     return args;
   }
 
@@ -104,7 +107,7 @@ TEST(Terminal, BannerThenDecodedReportsOfTheSimulatedReceiver) {
 }
 
 TEST(Terminal, NmeaSentencesAreEchoedLineByLine) {
-  Session s({"--nmea", "--seed=2", "--fixed-time=" + std::to_string(kFixedTime)});
+  Session s({"--nmea", "--seed=2"});
   ASSERT_TRUE(s.ready());
   TmuxSession& t = s.term();
   ASSERT_TRUE(t.wait_for("$GPGGA,")) << t.screen();
@@ -135,7 +138,7 @@ struct GARBAGE_RUN {
 };
 
 TEST(Terminal, GarbageIsEchoedAndThePacketAfterItStillDecoded) {
-  Session s({"--garbage", "--seed=11", "--fixed-time=" + std::to_string(kFixedTime)});
+  Session s({"--garbage", "--seed=11"});
   ASSERT_TRUE(s.ready());
   TmuxSession& t = s.term();
   ASSERT_TRUE(t.wait_for("ROWATERM 1.50")) << t.screen();
@@ -243,7 +246,7 @@ TEST(Terminal, AReceiverUnpluggedAndPluggedInAgainIsPickedUpAgain) {
   const std::string kGone = "Serial device receiver went away; waiting for it to come back.";
   const std::string kBack = "Serial device receiver is back.";
   auto sim = std::make_unique<ChildProcess>(
-      std::vector<std::string>{kRowasim, "--link=" + link, "--record=" + dir.file("sent1.bin")});
+      std::vector<std::string>{kRowasim, "--link=" + link, "--record=" + dir.file("sent1.bin"), kSimAtFixedTime});
   ASSERT_EQ(sim->first_line().rfind(kAnnounce, 0), 0u);
   TmuxSession t("cd " + TmuxSession::quote(dir.path()) + " && " + kRowaterm + " --device=receiver -flog.bin");
   ASSERT_TRUE(t.wait_for("Saving to 'log.bin'.")) << t.screen();
@@ -258,7 +261,7 @@ TEST(Terminal, AReceiverUnpluggedAndPluggedInAgainIsPickedUpAgain) {
   EXPECT_TRUE(t.wait_for("-- not sent: receiver is not connected --")) << t.screen();
 
   sim = std::make_unique<ChildProcess>(
-      std::vector<std::string>{kRowasim, "--link=" + link, "--record=" + dir.file("sent2.bin")});
+      std::vector<std::string>{kRowasim, "--link=" + link, "--record=" + dir.file("sent2.bin"), kSimAtFixedTime});
   ASSERT_EQ(sim->first_line().rfind(kAnnounce, 0), 0u);
   ASSERT_TRUE(t.wait_for(kBack)) << t.screen();
   EXPECT_TRUE(t.wait_for(kBar + "connected" + kBar)) << t.screen();
