@@ -23,6 +23,9 @@ inline SIM_OPTIONS test_options() {
   SIM_OPTIONS o;
   sim_default_options(&o);
   o.seed = 7;
+  // A receiver served on a pseudo-terminal or TCP starts here too, not at
+  // the host's time: at some hours the simulated sky allows no fix.
+  o.fixed_time = kStartUnixMs / 1000;
   return o;
 }
 
