@@ -34,12 +34,15 @@ deb: build
 # The whole suite again, built with AddressSanitizer and UndefinedBehavior-
 # Sanitizer in a build directory of its own; -O0 with line tables only
 # builds in less than half the time of -O1 -g, and the tests run as fast.
+# The checks run several times slower, so a test that misses a time limit
+# gets a second run; any sanitizer report, from any run, still fails
+# (make test stays the judge of the tests themselves).
 SANITIZE_BUILD ?= build-asan
 check-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O0 -g1' \
 	  -DROWA_SANITIZE=address,undefined >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	@scripts/run-sanitized $(SANITIZE_BUILD) -j $(JOBS)
+	@scripts/run-sanitized $(SANITIZE_BUILD) -j $(JOBS) --repeat until-pass:2
 
 # The tests of the units that run threads, built with ThreadSanitizer.
 TSAN_BUILD ?= build-tsan
@@ -48,17 +51,17 @@ check-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O0 -g1' \
 	  -DROWA_SANITIZE=thread >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target rowaterm rowadump rowasim $(TSAN_UNITS:%=test_%)
-	@scripts/run-sanitized $(TSAN_BUILD) -j $(JOBS) -L '^($(shell echo $(TSAN_UNITS) | tr ' ' '|'))$$'
+	@scripts/run-sanitized $(TSAN_BUILD) -j $(JOBS) --repeat until-pass:2 -L '^($(shell echo $(TSAN_UNITS) | tr ' ' '|'))$$'
 
-# Every libFuzzer target of tests/fuzz for FUZZ_SECONDS each (clang, with
-# AddressSanitizer and UndefinedBehaviorSanitizer).
+# Every libFuzzer target of tests/fuzz for FUZZ_SECONDS each, JOBS at a time
+# (clang, with AddressSanitizer and UndefinedBehaviorSanitizer).
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG='-O1 -g1' -DROWA_SANITIZE=address,undefined -DROWA_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets
-	@scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 bench: build
 	bench/run-all
