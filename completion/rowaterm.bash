@@ -20,6 +20,17 @@ _rowa_options() {
     }' | LC_ALL=C sort -u
 }
 
+# What the help of program $1 shows after "$2=" ("FILE", "gpx|csv").
+_rowa_value_hint() {
+  "$1" --help 2>/dev/null | awk -v opt="$2=" '
+    index($0, "  " opt) == 1 {
+      v = substr($0, length(opt) + 3)
+      sub(/ .*/, "", v)
+      print v
+      exit
+    }'
+}
+
 _rowa_complete() {
   local cmd=$1 cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]-} opt= prefix=
   # Readline splits "--device=PATH" at the '=' (it is in COMP_WORDBREAKS),
@@ -53,8 +64,21 @@ _rowa_complete() {
       fi
       ;;
   esac
-  # The value of another option: nothing to offer.
-  [[ -n $opt ]] && return
+  # The value of another option: its choices (the lower-case words of
+  # "gpx|csv", "X|max"), file names for a FILE or PATH, else nothing.
+  if [[ -n $opt ]]; then
+    local hint words
+    hint=$(_rowa_value_hint "$cmd" "$opt")
+    words=$(tr '|' '\n' <<<"$hint" | grep -E '^[a-z][a-z0-9-]*$')
+    if [[ -n $words ]]; then
+      COMPREPLY=($(compgen -W "$words" -- "$cur"))
+    elif [[ $hint == FILE || $hint == PATH ]]; then
+      COMPREPLY=($(compgen -f -- "$cur"))
+      compopt -o filenames 2>/dev/null
+    fi
+    COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
+    return
+  fi
 
   case $cur in
     -f*)

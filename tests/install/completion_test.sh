@@ -23,7 +23,7 @@ exec "$build/rowaterm" "\$@"
 STANDIN
 chmod +x "$work/bin/rowaterm"
 cd "$work"
-touch T157-026.ROW T157-027.ROW
+touch T157-026.ROW T157-027.ROW sent.bin
 
 fail=0
 # expect "REPLIES" WORD... : completes the last WORD of the command line;
@@ -69,6 +69,12 @@ expect "" "$build/rowasim" --lat = 4
 expect "--help --json --track= --version -h" "$build/rowadump" -
 expect "--tcp=" "$build/rowasim" --t
 expect "T157-026.ROW T157-027.ROW" "$build/rowadump" T157
+# Option values: the choices the help lists, or file names.
+expect "gpx csv" "$build/rowadump" --track =
+expect "--track=csv" "$build/rowadump" --track=c
+expect "T157-026.ROW T157-027.ROW" "$term" --replay = T157
+expect "max" "$term" --speed = m
+expect "sent.bin" "$build/rowasim" --record = sen
 
 [ $fail -eq 0 ] && echo "completion: ok"
 exit $fail
