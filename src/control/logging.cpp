@@ -108,6 +108,20 @@ void log_reset() {
   last_write_out_ms = 0;
 }
 
+// Whether the file `name` is the port's device itself, a log being played
+// back: logging into it would change the log the user replays, and the
+// replay would go on to play its own copy.
+static bool is_the_device(const char* name) {
+  struct stat log_st, dev_st;
+  return stat(name, &log_st) == 0 && stat(serial_device_path(pdef.port), &dev_st) == 0 &&
+         log_st.st_dev == dev_st.st_dev && log_st.st_ino == dev_st.st_ino;
+}
+
+static void show_device_refusal(const char* name) {
+  scr_printf("Not logging to '%s': it is the log being played back.", name);
+  show_crlf();
+}
+
 // "Could not open" with the system's reason on the line after it.
 static void show_open_error(const char* name, int err) {
   scr_printf("Could not open '%s'.", name);
@@ -142,6 +156,11 @@ void open_auto_file(double current_time) {
   // keeps its bytes; the new ones follow them.
   struct stat st;
   const bool exists = stat(rowafilename, &st) == 0;
+  if (exists && is_the_device(rowafilename)) {
+    show_device_refusal(rowafilename);
+    switch_window(0);
+    return;
+  }
   rowastream = fopen(rowafilename, "ab");
   if (rowastream) {
     scr_printf(exists ? "Appending to '%s'" : "Opened '%s'", rowafilename);
@@ -157,6 +176,10 @@ int append_or_overwrite(const char* newname, int16_t* append_mode) {
   FILE* existing = fopen(newname, "rb");
   if (!existing) return 0;
   fclose(existing);
+  if (is_the_device(newname)) {
+    show_device_refusal(newname);
+    return 1;
+  }
 
   scr_printf("Append to existing file '%s'?", newname);
   if (ask_verify()) {

@@ -391,6 +391,33 @@ TEST_F(Logging, AppendOrOverwriteWithoutAQuestion) {
   EXPECT_EQ(screen_lines(), Screen{});
 }
 
+// A replayed log is the port's device: no log, hourly or named, goes into
+// it, since that would change the log being played and the replay would go
+// on to play its own copy.
+TEST_F(Logging, TheLogBeingPlayedBackIsNeverLoggedTo) {
+  write_file("T157-027.ROW", "FIELD LOG");
+  const int16_t port = pdef.port;
+  pdef.port = 1;
+  ASSERT_EQ(serial_set_device("T157-027.ROW"), 0);
+
+  rowafiletype = 2;
+  open_auto_file(1157 * kGpsWeekSeconds + 27 * 3600.0 + 10.0);
+  EXPECT_EQ(rowastream, nullptr);
+  EXPECT_EQ(screen_lines(), Screen{"Not logging to 'T157-027.ROW': it is the log being played back."});
+
+  // Named by another path, it is refused without a question and another
+  // name is asked for; another file is asked about as before.
+  SetUp();
+  int16_t append_mode = 7;
+  EXPECT_EQ(append_or_overwrite("./T157-027.ROW", &append_mode), 1);
+  EXPECT_EQ(screen_lines(), Screen{"Not logging to './T157-027.ROW': it is the log being played back."});
+  EXPECT_EQ(append_or_overwrite("absent.row", &append_mode), 0);
+
+  serial_set_device("");
+  pdef.port = port;
+  EXPECT_EQ(as_text(file_bytes("T157-027.ROW")), "FIELD LOG");
+}
+
 TEST_F(Logging, OpenFileStorageLeavesAnOpenStreamAlone) {
   rowastream = fopen("log.row", "wb");
   ASSERT_NE(rowastream, nullptr);
