@@ -44,9 +44,10 @@ check-sanitize: deps
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@scripts/run-sanitized $(SANITIZE_BUILD) -j $(JOBS) --repeat until-pass:2
 
-# The tests of the units that run threads, built with ThreadSanitizer.
+# The tests of the units that run threads (devices, rowadump workers, the
+# simulator's servers, replay sessions), built with ThreadSanitizer.
 TSAN_BUILD ?= build-tsan
-TSAN_UNITS ?= serial tools sim
+TSAN_UNITS ?= serial tools sim control
 check-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O0 -g1' \
 	  -DROWA_SANITIZE=thread >/dev/null

@@ -6,12 +6,10 @@
 #include <poll.h>
 
 #include <cstdint>
-#include <fstream>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include "serial/serial.h"
+#include "thread_count.h"
 
 // Up to `want` received bytes; fewer when nothing more came within
 // `patience_ms` of the last wake-up.
@@ -29,19 +27,4 @@ inline std::vector<uint8_t> receive_from_ring(int port, size_t want, int patienc
     if (poll(&p, 1, patience_ms) != 1) break;
   }
   return got;
-}
-
-// The number of threads of this process. A thread started and joined first
-// lets a sanitizer's run-time start the helper thread it adds with the first
-// thread, so the count then changes only with the device's own reader.
-inline int thread_count() {
-  [[maybe_unused]] static const bool helpers_started = [] {
-    std::thread([] {}).join();
-    return true;
-  }();
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-  }
-  return -1;
 }

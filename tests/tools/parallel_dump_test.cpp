@@ -5,12 +5,12 @@
 #include <sched.h>
 
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "display/rowa_rpt.h"
+#include "thread_count.h"
 #include "tools/decode_text.h"
 #include "tools/parallel_dump.h"
 #include "wire_bytes.h"
@@ -213,14 +213,6 @@ TEST(ParallelDump, GlyphsAtEveryPlaceOfALine) {
     pdump_finish();
     EXPECT_EQ(collected, expected) << workers << " workers";
   }
-}
-
-int thread_count() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-  }
-  return -1;
 }
 
 // One worker a processor the process may run on, and none on a single one:
