@@ -41,7 +41,7 @@ static ROWAPKT rpt;
 // only catches the end of a burst, later, so that a steady stream never
 // wakes the loop for it (a slow line's reader hands over a chunk every 40 ms
 // or so). What a key changed is shown at once.
-constexpr uint32_t kPresentIntervalMs = 30;
+constexpr uint32_t kPresentIntervalMs = 80;
 constexpr uint32_t kPresentLatestMs = 2 * kPresentIntervalMs;
 // Between two looks at the keyboard the wait loop handles at most this many
 // received bytes and works at most this long, so a key is acted on at once
