@@ -39,7 +39,7 @@ static ROWAPKT rpt;
 // delivers a chunk every few milliseconds would otherwise redraw it for every
 // chunk. A change is shown with the first chunk after the interval; a timer
 // only catches the end of a burst, later, so that a steady stream never
-// wakes the loop for it (a slow line's reader hands over a chunk every 40 ms
+// wakes the loop for it (a slow line's reader hands over a chunk every 50 ms
 // or so). What a key changed is shown at once.
 constexpr uint32_t kPresentIntervalMs = 80;
 constexpr uint32_t kPresentLatestMs = 2 * kPresentIntervalMs;

@@ -25,7 +25,7 @@ constexpr int kCheckIntervalMs = 1000;
 // bytes every few milliseconds then costs the reader and the main flow one
 // wake-up each per pause, not per few bytes. The bytes wait in the kernel
 // meanwhile. A faster line is read without pauses, so they never limit it.
-constexpr int kGatherMs = 40;
+constexpr int kGatherMs = 50;
 constexpr int64_t kGatherBelow = kReadChunk / 4;
 
 // The line's rate, measured over spans of at least kGatherMs.
