@@ -209,7 +209,13 @@ class DetachedRowaterm {
     if (poll(&p, 1, kPollMs) != 1) return;
     char buf[4096];
     const ssize_t n = read(keyboard_.master, buf, sizeof buf);
-    if (n > 0) out->append(buf, static_cast<size_t>(n));
+    if (n > 0) {
+      out->append(buf, static_cast<size_t>(n));
+    } else {
+      // A terminal whose other side has closed polls ready at once; the
+      // pause keeps each pass worth kPollMs of the time limit.
+      usleep(kPollMs * 1000);
+    }
   }
 
   PTY_PAIR keyboard_;

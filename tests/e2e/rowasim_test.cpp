@@ -156,7 +156,12 @@ TEST(Rowasim, RecordHoldsEveryByteSentOnTheLine) {
   const int fd = open_served(line.substr(kAnnounce.size()));
   ASSERT_GE(fd, 0);
   std::vector<uint8_t> got(1, 0);  // open_served took the first byte
+  // The record is written just after the line, so it may lag the byte read.
   std::vector<uint8_t> head = file_bytes(record);
+  for (int waited_ms = 0; head.empty() && waited_ms < 5000; waited_ms += 10) {
+    usleep(10 * 1000);
+    head = file_bytes(record);
+  }
   ASSERT_FALSE(head.empty());
   got[0] = head[0];
   // A few seconds of reports, then the stop, read to the end of the line.
