@@ -173,18 +173,6 @@ bool emit_double(SINK* s, const SPEC& sp, double v, char conv) {
   return true;
 }
 
-// True when eight bytes read at `q` stay inside its page, so reading past
-// the end of the format string cannot fault.
-bool within_page(const char* q) { return (reinterpret_cast<uintptr_t>(q) & 4095) <= 4096 - 8; }
-
-// True when one of the eight bytes of `x` is a NUL or a '%': for each byte
-// b, (b - 1) & ~b has its top bit set exactly when b is 0.
-bool ends_literal(uint64_t x) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kTop = 0x8080808080808080ULL;
-  const uint64_t pct = x ^ (kOnes * '%');
-  return (((x - kOnes) & ~x) | ((pct - kOnes) & ~pct)) & kTop;
-}
-
 }  // namespace
 
 int fast_vsnprintf(char* out, size_t room, const char* fmt, va_list ap_in) {
@@ -194,20 +182,16 @@ int fast_vsnprintf(char* out, size_t room, const char* fmt, va_list ap_in) {
   const char* p = fmt;
   while (*p) {
     if (*p != '%') {
-      // Literal text up to the next conversion, copied as it is scanned,
-      // eight bytes at a time while none of them ends it.
-      const char* q = p;
-      if (s.len < room) {
-        char* d = out + s.len;
-        char* const last = out + room - 1;
-        for (uint64_t x; last - d >= 8 && within_page(q) && (std::memcpy(&x, q, 8), !ends_literal(x)); q += 8, d += 8) {
-          std::memcpy(d, &x, 8);
-        }
-        while (*q && *q != '%' && d < last) *d++ = *q++;
+      // Literal text up to the next conversion. The C library's search
+      // reads whole words where that stays inside the string; reading
+      // eight bytes at a time here would read past its end.
+      const size_t n = std::strcspn(p, "%");
+      if (s.len + 1 < room) {
+        const size_t fit = room - 1 - s.len;
+        std::memcpy(out + s.len, p, n < fit ? n : fit);
       }
-      while (*q && *q != '%') ++q;
-      s.len += static_cast<size_t>(q - p);
-      p = q;
+      s.len += n;
+      p += n;
       continue;
     }
     ++p;
