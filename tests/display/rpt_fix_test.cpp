@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -83,6 +84,23 @@ TEST(FixDisplay, SingleLla) {
        REPORT(0x4A).f32(float_of_bits(0x3E449808)).f32(-float_of_bits(0x3E449808)).f32(0.0f).f32(0.0f).f32(0.0f),
        "SLLA: " "  10" ": " "60.000" "  " "N" "   10" ":" "60.000" "  " "W" "      0.00" "  " "        0.00"
        " Sun 00:00:00.00   "},
+      // Angles no int holds, from a corrupt report: the whole degrees show
+      // the int limit of their sign (a NaN the lower one), never what an
+      // undefined conversion would give.
+      {"NaN angles",
+       REPORT(0x4A).f32(float_of_bits(0x7FC00000)).f32(float_of_bits(0x7FC00000)).f32(0.0f).f32(0.0f).f32(0.0f),
+       "SLLA: " "-2147483648" ": " "   nan" "  " "N" "-2147483648" ":" "   nan" "  " "E" "      0.00" "  "
+       "        0.00" " Sun 00:00:00.00   "},
+      {"infinite angles",
+       REPORT(0x4A).f32(INFINITY).f32(-INFINITY).f32(0.0f).f32(0.0f).f32(0.0f),
+       "SLLA: " "2147483647" ": " "   inf" "  " "N" "2147483647" ":" "   inf" "  " "W" "      0.00" "  "
+       "        0.00" " Sun 00:00:00.00   "},
+      // 3e38 rad overflows the float product to infinity; -1e30 rad in
+      // degrees is far past an int but finite, and so are its minutes.
+      {"angles too large for an int",
+       REPORT(0x4A).f32(3e38f).f32(-1e30f).f32(0.0f).f32(0.0f).f32(0.0f),
+       "SLLA: " "2147483647" ": " "   inf" "  " "N" "2147483647" ":" "3437746916266977031251451025817600.000" "  " "W"
+       "      0.00" "  " "        0.00" " Sun 00:00:00.00   "},
   });
 }
 
@@ -104,6 +122,10 @@ TEST(FixDisplay, DoubleLla) {
       {"angle out of range",
        REPORT(0x84).f64(1e308).f64(0.0).f64(0.0).f64(0.0).f32(0.0f),
        "DLLA: " "2147483647" ":" "     inf" " " "N" "; " "  0" ":" "00.00000" " " "E" "; " "      0.00" " "
+       "        0.00" " Sun 00:00:00.00   "},
+      {"NaN and infinite angles",
+       REPORT(0x84).f64(std::nan("")).f64(-INFINITY).f64(0.0).f64(0.0).f32(0.0f),
+       "DLLA: " "-2147483648" ":" "     nan" " " "N" "; " "2147483647" ":" "     inf" " " "W" "; " "      0.00" " "
        "        0.00" " Sun 00:00:00.00   "},
       {"minutes do not carry",
        REPORT(0x84).f64(-10.9999999999 * k).f64(179.9999999999 * k).f64(0.0).f64(0.0).f32(0.0f),
