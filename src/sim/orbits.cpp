@@ -14,6 +14,11 @@ namespace {
 // week; they are carried to any other time by elements_at().
 constexpr double kConstellationRef = 2200.0 * kSecondsPerWeek;
 constexpr int kPlanes = 6;
+// Mean anomaly of the first satellite of each plane at the reference time,
+// rad, found by a search over the sky model: from anywhere between 80
+// degrees south and north, at any time, at least five satellites stand above
+// a 10-degree mask and the best eight of them give a PDOP below 10.
+constexpr double kPlanePhase[kPlanes] = {-0.639, 0.294, 0.845, 0.753, 2.968, 2.853};
 
 double wrap_pi(double a) { return a - 2.0 * kPi * std::floor((a + kPi) / (2.0 * kPi)); }
 
@@ -24,20 +29,23 @@ void constellation_build(SV_ELEMENTS* sv) {
   for (int i = 0; i < kNumSv; ++i) {
     const int prn = i + 1;
     // Six planes 60 degrees apart; the first two carry six satellites, the
-    // others five, spread evenly and phased from plane to plane.
+    // others five, spread evenly in the plane and phased from plane to plane.
     const int plane = i % kPlanes;
     const int slot = i / kPlanes;
     const int in_plane = plane < kNumSv - 5 * kPlanes ? 6 : 5;
     SV_ELEMENTS& el = sv[i];
     el.prn = static_cast<uint8_t>(prn);
     el.t_ref = kConstellationRef;
-    el.sqrt_a = 5153.6 + ((prn * 31) % 17 - 8) * 0.05;
+    // One orbit size for all: satellites of different periods would drift
+    // along their planes, and within a few years bunch up so that some
+    // hours of the day see three or fewer of them.
+    el.sqrt_a = 5153.6;
     el.e = 0.003 + 0.0005 * ((prn * 7) % 23);
     el.i0 = (55.0 + ((prn * 13) % 11 - 5) * 0.15) * deg;
     el.omega = wrap_pi(((prn * 97) % 360) * deg);
     el.omega0 = wrap_pi((plane * 60.0 + 17.0) * deg);
     el.omegadot = -8.1e-9 - (prn % 5) * 5e-11;
-    el.m0 = wrap_pi(slot * 2.0 * kPi / in_plane + plane * 0.52);
+    el.m0 = wrap_pi(slot * 2.0 * kPi / in_plane + kPlanePhase[plane]);
     el.af0 = ((prn * 37) % 41 - 20) * 1.5e-5;
     el.af1 = ((prn * 11) % 7 - 3) * 1e-12;
   }

@@ -132,13 +132,16 @@ void compute_fix(double gps_s) {
   const int used = st.sky.nused;
   const bool two_d = s.operating_mode == kMode2D || (s.operating_mode == kModeAuto && st.sky.pdop > s.dop_switch);
   const int needed = two_d ? 3 : 4;
+  // A 2-D fix holds its height, so the mask limits its horizontal DOP: a
+  // moment of poor vertical geometry costs the height, not the fix.
+  const double dop = two_d ? st.sky.hdop : st.sky.pdop;
   if (s.dgps_mode == kDgpsRequired)
     st.status = kStatusNoneUsable;  // no corrections ever arrive
   else if (tracked < 4 && used < needed)
     st.status = static_cast<uint8_t>(kStatusNoneAvailable + tracked);
   else if (used < needed)
     st.status = static_cast<uint8_t>(kStatusNoneUsable + used);
-  else if (st.sky.pdop > s.dop_mask)
+  else if (dop > s.dop_mask)
     st.status = kStatusDopTooHigh;
   else
     st.status = kStatusFixing;

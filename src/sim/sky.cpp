@@ -40,24 +40,67 @@ bool inverse_diagonal(double g[4][4], double* diag) {
   return true;
 }
 
-void compute_dops(SKY* sky) {
+struct DOPS {
+  double p, h, v, t;
+};
+
+// The DOPs of a fix on the satellites `idx`[n] (entries of `sky`->sv); all
+// 99 when fewer than four or when they stand in a degenerate geometry.
+DOPS dops_of(const SKY* sky, const int* idx, int n) {
   double g[4][4] = {};
-  for (int k = 0; k < sky->nused; ++k) {
-    const SKY_SV& s = sky->sv[sky->used[k] - 1];
+  for (int k = 0; k < n; ++k) {
+    const SKY_SV& s = sky->sv[idx[k]];
     const double h[4] = {std::cos(s.elev) * std::sin(s.azim), std::cos(s.elev) * std::cos(s.azim), std::sin(s.elev),
                          1.0};
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c) g[r][c] += h[r] * h[c];
   }
   double d[4];
-  if (sky->nused < 4 || !inverse_diagonal(g, d)) {
-    sky->pdop = sky->hdop = sky->vdop = sky->tdop = 99.0;
-    return;
+  if (n < 4 || !inverse_diagonal(g, d)) return DOPS{99.0, 99.0, 99.0, 99.0};
+  return DOPS{std::sqrt(d[0] + d[1] + d[2]), std::sqrt(d[0] + d[1]), std::sqrt(d[2]), std::sqrt(d[3])};
+}
+
+// Picks the satellites of the fix from the tracked ones that are strong
+// enough: all of them when they are few enough, else the kMaxFixSvs that
+// stand best together. The highest ones alone would leave out the low
+// satellites that hold the vertical and horizontal solution steady, so one
+// at a time is dropped the satellite whose loss hurts the PDOP least (the
+// lowest of equals).
+void select_used(SKY* sky, double amu_mask) {
+  int idx[kNumSv];
+  int n = 0;
+  for (int i = 0; i < kNumSv; ++i)
+    if (sky->sv[i].channel && amu_from_dbhz(sky->sv[i].dbhz) >= amu_mask) idx[n++] = i;
+  // Highest first, as the fix lists them.
+  for (int a = 1; a < n; ++a)
+    for (int b = a; b > 0 && sky->sv[idx[b]].elev > sky->sv[idx[b - 1]].elev; --b) std::swap(idx[b], idx[b - 1]);
+  while (n > kMaxFixSvs) {
+    int drop = n - 1;
+    double best = 0.0;
+    for (int k = n - 1; k >= 0; --k) {
+      int rest[kNumSv];
+      int m = 0;
+      for (int j = 0; j < n; ++j)
+        if (j != k) rest[m++] = idx[j];
+      const double pdop = dops_of(sky, rest, m).p;
+      if (k == n - 1 || pdop < best) {
+        best = pdop;
+        drop = k;
+      }
+    }
+    for (int j = drop; j + 1 < n; ++j) idx[j] = idx[j + 1];
+    --n;
   }
-  sky->hdop = std::sqrt(d[0] + d[1]);
-  sky->vdop = std::sqrt(d[2]);
-  sky->pdop = std::sqrt(d[0] + d[1] + d[2]);
-  sky->tdop = std::sqrt(d[3]);
+  sky->nused = static_cast<uint8_t>(n);
+  for (int k = 0; k < n; ++k) {
+    sky->sv[idx[k]].used = true;
+    sky->used[k] = sky->sv[idx[k]].prn;
+  }
+  const DOPS d = dops_of(sky, idx, n);
+  sky->pdop = d.p;
+  sky->hdop = d.h;
+  sky->vdop = d.v;
+  sky->tdop = d.t;
 }
 
 }  // namespace
@@ -117,17 +160,5 @@ void sky_update(SKY* sky, const SV_ELEMENTS* orbits, const LLA& rx, double gps_s
     channel_taken[free] = true;
   }
 
-  sky->nused = 0;
-  while (sky->nused < kMaxFixSvs) {
-    int best = -1;
-    for (int i = 0; i < kNumSv; ++i) {
-      const SKY_SV& s = sky->sv[i];
-      if (s.channel && !s.used && amu_from_dbhz(s.dbhz) >= amu_mask && (best < 0 || s.elev > sky->sv[best].elev))
-        best = i;
-    }
-    if (best < 0) break;
-    sky->sv[best].used = true;
-    sky->used[sky->nused++] = sky->sv[best].prn;
-  }
-  compute_dops(sky);
+  select_used(sky, amu_mask);
 }

@@ -350,6 +350,29 @@ TEST(SimSettings, DgpsRequiredWithoutCorrectionsStopsTheFixes) {
   EXPECT_EQ(last.size(), 3u);                         // still followed by it
 }
 
+TEST(SimFix, AReceiverStartedAtAnyHourAnywhereFixesAtOnce) {
+  // Every 3 h 10 min over two days from the hour where the old sky had no
+  // fix, at the default antenna, in the far north and south, on the equator.
+  const struct {
+    double lat, lon;
+  } places[] = {{46.948, 7.4474}, {78.2, 15.6}, {-77.8, 166.7}, {0.0, -60.0}, {40.0, 2.5}};
+  for (const auto& at : places) {
+    for (int64_t start = 1798153860; start < 1798153860 + 48 * 3600; start += 190 * 60) {
+      SIM_OPTIONS o = test_options();
+      o.lat_deg = at.lat;
+      o.lon_deg = at.lon;
+      o.fixed_time = start;
+      SimSession s(o, start * 1000);
+      s.run_to(500);
+      uint8_t status, health;
+      const std::vector<ROWAPKT> h = s.ask(command(cmd_0x26));
+      ASSERT_EQ(h.size(), 2u);
+      ASSERT_EQ(rpt_0x46(&h[0], &status, &health), 0);
+      EXPECT_EQ(status, 0) << start << " at " << at.lat << ", " << at.lon;  // doing fixes
+    }
+  }
+}
+
 TEST(SimSettings, AnInitialPositionMovesTheAntenna) {
   const struct {
     const char* name;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "sim/geodesy.h"
 #include "sim/gps_time.h"
@@ -157,6 +159,77 @@ TEST(SimSky, SatellitesInViewMoveSlowlyAndKeepTheirChannels) {
   EXPECT_GE(lowest, 6);
   EXPECT_LE(highest, 12);
   EXPECT_GE(highest, 10);
+}
+
+// A simulated receiver must fix wherever and whenever a user starts it, as a
+// real one does under a full constellation: every ten minutes over two days,
+// from the pole regions to the equator, near the test time, in the hour
+// where the old sky had no fix, and years later, when satellites of unequal
+// periods had bunched up.
+TEST(SimSky, EveryPlaceAndHourHasEnoughSatellitesInAGoodGeometry) {
+  SV_ELEMENTS sv[kNumSv];
+  constellation_build(sv);
+  const int64_t starts_unix_s[] = {1735689600, 1798153860, 2222222222};  // 2025-01-01, 2026-12-24 23:11, 2040
+  SIM_RNG rng;
+  rng_seed(&rng, 3);
+  int fixes = 0, three_d = 0;
+  for (const int64_t start : starts_unix_s) {
+    for (int lat = -80; lat <= 80; lat += 20) {
+      for (int lon = -180; lon < 180; lon += 60) {
+        const LLA rx{lat * kDeg, (lon + 7.4474) * kDeg, 600};
+        SKY sky;
+        sky_reset(&sky);
+        for (int minute = 0; minute < 48 * 60; minute += 10) {
+          const double t = gps_seconds((start + minute * 60) * 1000);
+          sky_update(&sky, sv, rx, t, 10 * kDeg, 2.0, &rng);
+          // Below the factory DOP mask of 12 with room to spare.
+          ASSERT_GE(sky.nused, 5) << start << " + " << minute << " min at " << lat << ", " << lon;
+          ASSERT_LE(sky.nused, kMaxFixSvs);
+          ASSERT_LT(sky.pdop, 10.0) << start << " + " << minute << " min at " << lat << ", " << lon;
+          ++fixes;
+          three_d += sky.pdop <= 6.0;  // the factory switch to 2-D fixes
+        }
+      }
+    }
+  }
+  // Nearly always a 3-D fix.
+  EXPECT_GT(three_d, fixes * 99 / 100);
+}
+
+TEST(SimSky, TheFixUsesTheEightSatellitesThatStandBestTogether) {
+  // More than eight usable: a fix on the eight highest would leave out the
+  // low satellites that steady the solution, and often give a bad PDOP.
+  SV_ELEMENTS sv[kNumSv];
+  constellation_build(sv);
+  SIM_RNG rng;
+  rng_seed(&rng, 1);
+  const LLA rx{46.948 * kDeg, 7.4474 * kDeg, 603};
+  int crowded = 0, picked_lower = 0;
+  for (int minute = 0; minute < 24 * 60; minute += 7) {
+    SKY sky;
+    sky_reset(&sky);
+    sky_update(&sky, sv, rx, 2347 * 604800.0 + minute * 60.0, 10 * kDeg, 2.0, &rng);
+    int usable = 0;
+    double lowest_used = 99.0, highest_left = -99.0;
+    for (const SKY_SV& s : sky.sv) {
+      if (!s.channel || amu_from_dbhz(s.dbhz) < 2.0f) continue;
+      ++usable;
+      if (s.used) lowest_used = std::min(lowest_used, s.elev);
+      if (!s.used) highest_left = std::max(highest_left, s.elev);
+    }
+    ASSERT_EQ(sky.nused, std::min(usable, kMaxFixSvs)) << minute;
+    // The fix lists its satellites highest first.
+    for (int k = 1; k < sky.nused; ++k)
+      ASSERT_GE(sky.sv[sky.used[k - 1] - 1].elev, sky.sv[sky.used[k] - 1].elev) << minute;
+    if (usable <= kMaxFixSvs) continue;
+    ++crowded;
+    ASSERT_LT(sky.pdop, 6.0) << minute;
+    // Picked for geometry, not height: now and then a lower satellite is in
+    // the fix while a higher one is left out.
+    picked_lower += lowest_used < highest_left;
+  }
+  EXPECT_GT(crowded, 10);
+  EXPECT_GT(picked_lower, 0);
 }
 
 TEST(SimSky, AHighMaskLeavesTooFewSatellitesForDops) {
