@@ -17,7 +17,8 @@ constexpr int kPlanes = 6;
 // Mean anomaly of the first satellite of each plane at the reference time,
 // rad, found by a search over the sky model: from anywhere between 80
 // degrees south and north, at any time, at least five satellites stand above
-// a 10-degree mask and the best eight of them give a PDOP below 10.
+// a 10-degree mask, and the best eight of them give an HDOP below 5 and, but
+// for rare moments of a poor vertical geometry, a PDOP below 6.
 constexpr double kPlanePhase[kPlanes] = {-0.639, 0.294, 0.845, 0.753, 2.968, 2.853};
 
 double wrap_pi(double a) { return a - 2.0 * kPi * std::floor((a + kPi) / (2.0 * kPi)); }

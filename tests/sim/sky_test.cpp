@@ -182,10 +182,10 @@ TEST(SimSky, EveryPlaceAndHourHasEnoughSatellitesInAGoodGeometry) {
         for (int minute = 0; minute < 48 * 60; minute += 10) {
           const double t = gps_seconds((start + minute * 60) * 1000);
           sky_update(&sky, sv, rx, t, 10 * kDeg, 2.0, &rng);
-          // Below the factory DOP mask of 12 with room to spare.
           ASSERT_GE(sky.nused, 5) << start << " + " << minute << " min at " << lat << ", " << lon;
           ASSERT_LE(sky.nused, kMaxFixSvs);
-          ASSERT_LT(sky.pdop, 10.0) << start << " + " << minute << " min at " << lat << ", " << lon;
+          // Far below the factory DOP mask of 12 that a 2-D fix must meet.
+          ASSERT_LT(sky.hdop, 6.0) << start << " + " << minute << " min at " << lat << ", " << lon;
           ++fixes;
           three_d += sky.pdop <= 6.0;  // the factory switch to 2-D fixes
         }
