@@ -144,6 +144,15 @@ TEST(Ser2net, RowatermThroughARealSerialPortServer) {
   t.keys("v");
   ASSERT_TRUE(t.wait_for("FW Versions:")) << t.screen();
 
+  // Bytes the server reads and traces after rowaterm has quit cannot be in
+  // the log, so the receiver is held still first; then, with nothing more
+  // on its way, the log catches up with the trace once rowaterm has read
+  // the last bytes and written its log out on going idle.
+  ASSERT_EQ(kill(sim.pid(), SIGSTOP), 0);
+  EXPECT_TRUE(TmuxSession::poll(20.0, [&] {
+    const std::string sent = read_file(trace);
+    return !sent.empty() && read_file(log) == sent;
+  })) << "the log holds " << read_file(log).size() << " bytes, the server sent " << read_file(trace).size();
   t.keys("Escape");
   ASSERT_TRUE(t.wait_for("Press ESC to exit program")) << t.screen();
   t.keys("Escape");
