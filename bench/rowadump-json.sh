@@ -13,15 +13,7 @@ trap 'rm -rf "$tmp"' EXIT
 "$build/rowa_genstream" $((size / 5)) > "$tmp/small.raw"
 echo "stream: $(stat -c %s "$tmp/stream.raw") bytes"
 
-best() {  # best wall time of three runs, in seconds
-  local b=""
-  for _ in 1 2 3; do
-    local s e
-    s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N)
-    b=$(echo "$s $e ${b:-999}" | awk '{t=$2-$1; print (t<$3)?t:$3}')
-  done
-  echo "$b"
-}
+. "$(dirname "$0")/timing-lib.sh"
 
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 > /dev/null | tail -1; }
 

@@ -12,15 +12,7 @@ trap 'rm -rf "$tmp"' EXIT
 "$build/rowa_genstream" "$size" > "$tmp/stream.raw"
 echo "stream: $(stat -c %s "$tmp/stream.raw") bytes"
 
-best() {  # best wall time of three runs, in seconds
-  local b=""
-  for _ in 1 2 3; do
-    local s e
-    s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N)
-    b=$(echo "$s $e ${b:-999}" | awk '{t=$2-$1; print (t<$3)?t:$3}')
-  done
-  echo "$b"
-}
+. "$(dirname "$0")/timing-lib.sh"
 
 best_cpu() {  # best user+system time of five runs on processor 0, in seconds
   local b=999 t
