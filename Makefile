@@ -25,11 +25,10 @@ PREFIX ?= /usr/local
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A Debian package in this folder: apt install ./rowaterm_*.deb
+# A Debian package in the build directory: apt install ./build/rowaterm_*.deb
 deb: build
 	@cd $(BUILD) && cpack -G DEB >/dev/null
-	@cp $(BUILD)/rowaterm_*.deb .
-	@ls rowaterm_*.deb
+	@ls $(BUILD)/rowaterm_*.deb
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehavior-
 # Sanitizer in a build directory of its own; -O0 with line tables only

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "protocol/format.h"
+#include "protocol/build.h"
 
 static uint8_t out[1 << 16];
 static size_t out_len;

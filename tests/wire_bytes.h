@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "protocol/format.h"
+#include "protocol/build.h"
 
 inline std::vector<uint8_t> framed(uint8_t code, const std::vector<uint8_t>& data) {
   static std::vector<uint8_t> wire;

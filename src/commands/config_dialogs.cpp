@@ -6,15 +6,15 @@
 #include <iterator>
 
 #include "commands/io_dialogs.h"
-#include "commands/rowa_cmd.h"
+#include "commands/keystrokes.h"
 #include "console/pc_port.h"
 #include "console/prompts.h"
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "control/rowaterm.h"
 #include "display/angles.h"
 #include "display/text_tables.h"
 #include "platform/screen.h"
-#include "protocol/format.h"
+#include "protocol/build.h"
 
 static const char* const subcode_text[4] = {"0 (preferred)", "", "", "3"};
 static const char* const status_string[3] = {"Enable", "Disable", "Query  "};

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "commands/rowa_cmd.h"
+#include "commands/keystrokes.h"
 #include "console/prompts.h"
 #include "display/text_tables.h"
 #include "platform/screen.h"
-#include "protocol/format.h"
+#include "protocol/build.h"
 
 static const char* const yes_no_text[2] = {"yes", "no"};
 static const char* const alt_text[2] = {"WGS-84", "MSL   "};

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "commands/rowa_cmd.h"
-#include "protocol/struct.h"
+#include "commands/keystrokes.h"
+#include "protocol/packet.h"
 
 // 1 when `sv_prn` is a satellite number from 1 to 32; otherwise writes
 // "SV number must be between 1 and 32 inclusive" (no line end) and returns 0.

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "commands/rowa_cmd.h"
+#include "commands/keystrokes.h"
 #include "console/prompts.h"
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "control/rowaterm.h"
 #include "platform/screen.h"
 

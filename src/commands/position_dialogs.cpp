@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-#include "commands/rowa_cmd.h"
+#include "commands/keystrokes.h"
 #include "console/pc_time.h"
 #include "console/prompts.h"
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "display/angles.h"
-#include "display/rowa_rpt.h"
+#include "display/report_text.h"
 #include "platform/screen.h"
-#include "protocol/format.h"
+#include "protocol/build.h"
 
 static constexpr double kSecondsPerWeek = 604800.0;
 

@@ -1,7 +1,7 @@
 #include "console/pc_port.h"
 
 #include "console/prompts.h"
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "display/text_tables.h"
 #include "platform/screen.h"
 #include "serial/tcp_device.h"

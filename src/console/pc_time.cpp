@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "console/prompts.h"
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 

@@ -5,15 +5,15 @@
 
 #include <cstring>
 
-#include "almanac/rowa_alm.h"
-#include "commands/rowa_cmd.h"
+#include "almanac/transfer.h"
+#include "commands/keystrokes.h"
 #include "console/pc_port.h"
 #include "console/prompts.h"
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "control/rowaterm.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
-#include "protocol/format.h"
+#include "protocol/build.h"
 
 static constexpr uint8_t kCtrlF = 0x06, kCtrlG = 0x07, kCtrlI = 0x09, kCR = 0x0D, kCtrlW = 0x17, kEsc = 0x1B;
 // The receiver switches its port after the command that changed it; the PC

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "console/prompts.h"
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "control/rowaterm.h"
 #include "platform/clock.h"
 #include "platform/screen.h"

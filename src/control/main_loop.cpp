@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "control/options.h"
 #include "control/rowaterm.h"
 #include "control/status_line.h"
@@ -14,7 +14,7 @@
 #include "platform/interrupt.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "protocol/parser.h"
+#include "protocol/unpack.h"
 
 PORT_DEF pdef;
 int16_t serial_port_hold;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "control/status_line.h"
 #include "serial/device_list.h"
 #include "serial/replay_device.h"

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "console/rowa_utl.h"
-#include "control/panel_text.h"
+#include "console/windows.h"
+#include "display/panel_text.h"
 #include "control/rowaterm.h"
 #include "platform/screen.h"
-#include "protocol/parser.h"
+#include "protocol/unpack.h"
 
 // Report lines start with a plain CR LF, so a report printed right after a
 // fresh command window leaves its header line standing.

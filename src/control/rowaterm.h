@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "display/rowa_rpt.h"
-#include "protocol/struct.h"
+#include "display/report_text.h"
+#include "protocol/packet.h"
 #include "serial/serial.h"
 
 constexpr int kReplyCount = 512;

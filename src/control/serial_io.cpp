@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "control/rowaterm.h"
-#include "protocol/format.h"
+#include "protocol/build.h"
 
 int getb() {
   const int b = get_char(pdef.port);

@@ -9,7 +9,7 @@
 #include "display/sky_view.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
-#include "protocol/format.h"
+#include "protocol/build.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands/rowa_cmd.h"
-#include "console/rowa_utl.h"
+#include "commands/keystrokes.h"
+#include "console/windows.h"
 #include "control/rowaterm.h"
 #include "platform/clock.h"
 #include "serial/serial.h"

@@ -2,7 +2,7 @@
 
 #include "control/rowaterm.h"
 #include "platform/clock.h"
-#include "protocol/format.h"
+#include "protocol/build.h"
 
 constexpr uint32_t kRepeatIntervalMs = 2000;
 static uint32_t last_repeat_clock;

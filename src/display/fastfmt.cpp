@@ -44,7 +44,7 @@ struct SINK {
   }
 };
 
-struct SPEC {
+struct CONVERSION {
   bool left = false, plus = false, space = false, zero = false;
   int width = 0;
   int precision = -1;
@@ -52,7 +52,7 @@ struct SPEC {
 
 // Writes sign, zero padding and digits within the field width; `sign` is
 // '-', '+', ' ' or 0 for none.
-void emit_field(SINK* s, const SPEC& sp, char sign, const char* body, size_t body_len, bool zero_ok) {
+void emit_field(SINK* s, const CONVERSION& sp, char sign, const char* body, size_t body_len, bool zero_ok) {
   const int fill = sp.width - static_cast<int>((sign ? 1 : 0) + body_len);
   if (fill > 0 && !sp.left && !(sp.zero && zero_ok)) s->pad(' ', fill);
   if (sign) s->put(sign);
@@ -77,7 +77,7 @@ char* digits_of(unsigned long long v, char* p, const char* glyphs) {
   return v <= UINT32_MAX ? digits_in<B>(static_cast<uint32_t>(v), p, glyphs) : digits_in<B>(v, p, glyphs);
 }
 
-void emit_unsigned(SINK* s, const SPEC& sp, unsigned long long v, int base, bool upper, char sign) {
+void emit_unsigned(SINK* s, const CONVERSION& sp, unsigned long long v, int base, bool upper, char sign) {
   // Digits from the right end of `body`, then the precision's zeros before them.
   char body[64];
   char* const end = body + sizeof body;
@@ -137,7 +137,7 @@ char* fixed_digits(double v, int prec, char* end) {
   return n <= UINT32_MAX ? fixed_text(static_cast<uint32_t>(n), prec, end) : fixed_text(n, prec, end);
 }
 
-bool emit_double(SINK* s, const SPEC& sp, double v, char conv) {
+bool emit_double(SINK* s, const CONVERSION& sp, double v, char conv) {
   const int prec = sp.precision < 0 ? 6 : sp.precision;
   if (conv == 'f' || conv == 'F') {
     char digits[32];
@@ -195,7 +195,7 @@ int fast_vsnprintf(char* out, size_t room, const char* fmt, va_list ap_in) {
       continue;
     }
     ++p;
-    SPEC sp;
+    CONVERSION sp;
     // Every flag character sorts at or below '0'; most conversions have none.
     for (; *p <= '0'; ++p) {
       if (*p == '-') sp.left = true;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "protocol/parser.h"
+#include "protocol/unpack.h"
 
 namespace {
 

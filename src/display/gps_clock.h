@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "protocol/struct.h"
+#include "protocol/packet.h"
 
 struct GPS_CLOCK {
   bool known;

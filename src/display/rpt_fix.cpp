@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "display/angles.h"
-#include "display/rowa_rpt.h"
+#include "display/report_text.h"
 #include "display/rpt_observer.h"
-#include "protocol/parser.h"
+#include "protocol/unpack.h"
 
 namespace {
 

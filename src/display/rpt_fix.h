@@ -3,7 +3,7 @@
 // the time-only bias. Each kind's text and JSON fields are
 // written from the record its unpacker fills.
 
-#include "display/formatter.h"
+#include "display/report_kind.h"
 
 // 0x41: GPS time of week, week number and UTC offset.
 extern const RPT_KIND rpt_GPS_time;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "display/formatters.h"
+#include "display/report_table.h"
 
 static void json_code(JSON_LINE* out, const char* key, uint8_t code) {
   char hex[8];

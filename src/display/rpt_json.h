@@ -3,7 +3,7 @@
 // text (see formatter.h).
 
 #include "display/json_line.h"
-#include "protocol/struct.h"
+#include "protocol/packet.h"
 
 // Writes the members of the JSON object of the complete report `rpt` into
 // `out`, after whatever the caller began it with: "id", "sub" for 0x8F,

@@ -5,7 +5,7 @@
 
 #include "display/angles.h"
 #include "display/text_tables.h"
-#include "protocol/parser.h"
+#include "protocol/unpack.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Report kinds of the navigation settings reports: operating parameters,
 // filters, DGPS settings, receiver configuration, datum and UTM output.
 
-#include "display/formatter.h"
+#include "display/report_kind.h"
 
 // 0x4C: dynamics code, elevation mask in degrees, SNR and DOP masks.
 extern const RPT_KIND rpt_operating_parameters;

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "display/text_tables.h"
-#include "protocol/parser.h"
+#include "protocol/unpack.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Report kinds of the port, output and power settings reports.
 
-#include "display/formatter.h"
+#include "display/report_kind.h"
 
 // 0x3D: channel A protocols, speeds and character format (older form).
 extern const RPT_KIND show_chan_A_config;

@@ -4,10 +4,10 @@
 #include "display/rpt_satellites.h"
 
 #include "display/angles.h"
-#include "display/rowa_rpt.h"
+#include "display/report_text.h"
 #include "display/rpt_observer.h"
 #include "display/text_tables.h"
-#include "protocol/parser.h"
+#include "protocol/unpack.h"
 
 // A 0x47 report carries 5 bytes a satellite after its count byte, so the
 // largest packet lists 51; room for all of them means every listed

@@ -3,7 +3,7 @@
 // measurement, ephemeris, tracking and DGPS tables, satellite selection and
 // the carrier-phase message.
 
-#include "display/formatter.h"
+#include "display/report_kind.h"
 
 // 0x47: the count, then one line of PRN and signal level per satellite.
 extern const RPT_KIND rpt_SNR_all_SVs;

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "display/rowa_rpt.h"
+#include "display/report_text.h"
 #include "display/text_tables.h"
-#include "protocol/parser.h"
+#include "protocol/unpack.h"
 
 namespace {
 

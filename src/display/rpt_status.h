@@ -4,7 +4,7 @@
 // result of a settings save. Each kind's text and JSON fields are
 // written from the record its unpacker fills.
 
-#include "display/formatter.h"
+#include "display/report_kind.h"
 
 // 0x45: firmware versions and dates of both processors.
 extern const RPT_KIND rpt_SW_version;

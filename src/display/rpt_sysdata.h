@@ -4,7 +4,7 @@
 // page and UTC reports. Each kind's text and JSON fields are
 // written from the record its unpacker fills.
 
-#include "display/formatter.h"
+#include "display/report_kind.h"
 
 // 0x40: almanac data page of one satellite.
 extern const RPT_KIND rpt_almanac_data_page;

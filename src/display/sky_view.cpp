@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "display/angles.h"
-#include "display/rowa_rpt.h"
+#include "display/report_text.h"
 #include "platform/screen.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "protocol/format.h"
-#include "protocol/parser.h"
+#include "protocol/build.h"
+#include "protocol/unpack.h"
 
 static uint32_t get_be32(const uint8_t* bp) {
   return (uint32_t{bp[0]} << 24) | (uint32_t{bp[1]} << 16) | (uint32_t{bp[2]} << 8) | uint32_t{bp[3]};

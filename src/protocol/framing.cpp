@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "protocol/format.h"
-#include "protocol/parser.h"
+#include "protocol/build.h"
+#include "protocol/unpack.h"
 
 // Appends one data byte; a 257th byte drops the packet whole, so `buf` is
 // never written past its end and an oversized packet is never reported.

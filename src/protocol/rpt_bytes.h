@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "protocol/struct.h"
+#include "protocol/packet.h"
 
 // Returns 1, writing nothing, unless `rpt` holds exactly `length` data bytes;
 // otherwise copies the bytes from offset `first` on into `out` in order and

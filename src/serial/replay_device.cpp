@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "protocol/parser.h"
+#include "protocol/unpack.h"
 #include "serial/fd_device.h"
 
 namespace {

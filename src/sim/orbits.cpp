@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "sim/geodesy.h"
+#include "geodesy/geodesy.h"
 #include "sim/gps_time.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sim/geodesy.h"
+#include "geodesy/geodesy.h"
 #include "sim/gps_time.h"
 #include "sim/orbits.h"
 #include "sim/rng.h"

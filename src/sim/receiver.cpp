@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "protocol/format.h"
-#include "protocol/parser.h"
+#include "protocol/build.h"
+#include "protocol/unpack.h"
 #include "sim/nmea.h"
 #include "sim/rcvr_state.h"
 #include "sim/reports.h"

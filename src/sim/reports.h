@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "protocol/struct.h"
+#include "protocol/packet.h"
 #include "sim/rcvr_state.h"
 
 // Offsets of the fields of a receiver configuration packet 0xBB for one

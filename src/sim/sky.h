@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sim/geodesy.h"
+#include "geodesy/geodesy.h"
 #include "sim/orbits.h"
 #include "sim/rng.h"
 

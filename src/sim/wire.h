@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "protocol/format.h"
-#include "protocol/struct.h"
+#include "protocol/build.h"
+#include "protocol/packet.h"
 
 // Makes `p` an empty packet with id `code`.
 inline void pkt_start(ROWAPKT* p, uint8_t code) {

@@ -8,12 +8,12 @@
 #include <mutex>
 #include <thread>
 
-#include "control/panel_text.h"
+#include "display/panel_text.h"
 #include "display/json_line.h"
-#include "display/rowa_rpt.h"
+#include "display/report_text.h"
 #include "display/rpt_json.h"
 #include "platform/cp437.h"
-#include "protocol/parser.h"
+#include "protocol/unpack.h"
 #include "tools/stream_decoder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "tools/parallel_dump.h"
 #include "tools/track.h"
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "sim/sim.h"
 #include "sim/sim_pty.h"
 #include "sim/sim_server.h"

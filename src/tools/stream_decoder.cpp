@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "display/rowa_rpt.h"
-#include "protocol/parser.h"
+#include "display/report_text.h"
+#include "protocol/unpack.h"
 
 static ROWAPKT rpt;
 static int16_t nprintchar;

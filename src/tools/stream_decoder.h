@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "control/panel_text.h"
-#include "protocol/struct.h"
+#include "display/panel_text.h"
+#include "protocol/packet.h"
 
 // Starts a new stream: the framing state and the raw-line count are cleared
 // (the dispatcher's table-heading run goes on).

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/formatter.h"
-#include "display/formatters.h"
+#include "display/report_kind.h"
+#include "display/report_table.h"
 #include "display/gps_clock.h"
-#include "protocol/parser.h"
-#include "sim/geodesy.h"
+#include "protocol/unpack.h"
+#include "geodesy/geodesy.h"
 
 namespace {
 

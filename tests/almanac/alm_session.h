@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "control/rowaterm.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "platform/screen_rows.h"
-#include "protocol/parser.h"
+#include "protocol/unpack.h"
 #include "serial/loopback.h"
 #include "fake_rcvr.h"
 #include "scratch_dir.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "protocol/parser.h"
+#include "protocol/unpack.h"
 #include "serial/loopback.h"
 #include "serial/serial.h"
 #include "wire_bytes.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/rowa_cmd.h"
+#include "commands/keystrokes.h"
 #include "console/prompts.h"
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "control/rowaterm.h"
 #include "platform/headless.h"
 #include "platform/screen_rows.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands/command_console.h"
-#include "commands/rowa_cmd.h"
+#include "commands/keystrokes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/command_console.h"
-#include "commands/rowa_cmd.h"
+#include "commands/keystrokes.h"
 #include "console/pc_time.h"
 #include "platform/clock.h"
 

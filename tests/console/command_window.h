@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "platform/screen_rows.h"

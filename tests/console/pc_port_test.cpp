@@ -11,7 +11,7 @@
 
 #include "console/command_window.h"
 #include "console/prompts.h"
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "control/rowaterm.h"
 #include "platform/headless.h"
 #include "platform/screen_rows.h"

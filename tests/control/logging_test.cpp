@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/prompts.h"
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "control/rowaterm.h"
 #include "control/session_script.h"
 #include "platform/headless.h"

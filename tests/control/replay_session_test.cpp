@@ -13,7 +13,7 @@
 #include "control/session_script.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
-#include "protocol/format.h"
+#include "protocol/build.h"
 #include "scratch_dir.h"
 #include "serial/replay_device.h"
 #include "wire_bytes.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "control/rowaterm.h"
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "control/session_script.h"
 #include "display/angles.h"
 #include "display/report_stream.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "control/rowaterm.h"
 #include "platform/clock.h"
 #include "platform/headless.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/format.h"
-#include "protocol/struct.h"
+#include "protocol/build.h"
+#include "protocol/packet.h"
 #include "tools/decode_text.h"
 
 class REPORT {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "display/formatters.h"
+#include "display/report_table.h"
 #include "json_cases.h"
 
 using json_cases::json_of;

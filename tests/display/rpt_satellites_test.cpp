@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "display/rowa_rpt.h"
+#include "display/report_text.h"
 #include "report_runs.h"
 
 using namespace report_runs;

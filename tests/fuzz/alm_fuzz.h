@@ -11,7 +11,7 @@
 #include <string>
 
 #include "almanac/fake_rcvr.h"
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "control/rowaterm.h"
 #include "fuzz/fuzz_check.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "almanac/rowa_alm.h"
+#include "almanac/transfer.h"
 #include "fuzz/alm_fuzz.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "almanac/rowa_alm.h"
+#include "almanac/transfer.h"
 #include "fuzz/alm_fuzz.h"
 
 namespace {

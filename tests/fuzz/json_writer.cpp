@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "protocol/format.h"
+#include "protocol/build.h"
 #include "tools/parallel_dump.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/rowa_rpt.h"
+#include "display/report_text.h"
 #include "fuzz/fuzz_check.h"
 #include "tools/decode_text.h"
 #include "tools/parallel_dump.h"

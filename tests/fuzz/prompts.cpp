@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/prompts.h"
-#include "console/rowa_utl.h"
+#include "console/windows.h"
 #include "display/text_tables.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/headless.h"

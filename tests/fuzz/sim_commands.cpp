@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "display/rowa_rpt.h"
+#include "display/report_text.h"
 #include "fuzz/fuzz_check.h"
-#include "protocol/parser.h"
+#include "protocol/unpack.h"
 #include "sim/sim.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <cstring>
 
 #include "control/sky_session.h"
-#include "display/rowa_rpt.h"
+#include "display/report_text.h"
 #include "display/sky_view.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
-#include "protocol/struct.h"
+#include "protocol/packet.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/rowa_rpt.h"
+#include "display/report_text.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/cp437.h"
 #include "tools/stream_decoder.h"

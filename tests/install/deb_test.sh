@@ -11,7 +11,7 @@ debs=("$out"/rowaterm_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "no single rowaterm_*.deb made" >&2; exit 1; }
 deb=${debs[0]}
 
-version=$(sed -n 's/.*kVersion\[\] = "\(.*\)".*/\1/p' "$source/src/console/rowa_utl.h")
+version=$(sed -n "s/^project(rowaterm VERSION \([0-9.]*\) .*/\1/p" "$source/CMakeLists.txt")
 arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "rowaterm_${version}_${arch}.deb" ] || { echo "unexpected name $(basename "$deb")" >&2; exit 1; }
 

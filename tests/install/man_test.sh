@@ -9,7 +9,7 @@ source=$2
 
 fail=0
 for program in rowaterm rowasim rowadump; do
-  page=$source/man/$program.1
+  page=$build/man/$program.1
   if [ ! -f "$page" ]; then
     echo "$program: no manual page" >&2
     fail=1

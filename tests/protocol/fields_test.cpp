@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "protocol/format.h"
-#include "protocol/parser.h"
+#include "protocol/build.h"
+#include "protocol/unpack.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "protocol/format.h"
-#include "protocol/parser.h"
+#include "protocol/build.h"
+#include "protocol/unpack.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "protocol/struct.h"
+#include "protocol/packet.h"
 
 // Room for the out-parameters of any unpacker under test; the rows of a
 // table point their unpacker's out-parameters into it.

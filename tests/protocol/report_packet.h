@@ -5,9 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "protocol/format.h"
-#include "protocol/parser.h"
-#include "protocol/struct.h"
+#include "protocol/build.h"
+#include "protocol/unpack.h"
+#include "protocol/packet.h"
 
 // A completed packet whose data are `data` and whose unused buffer bytes hold
 // `stale`, so a read beyond `len` shows up as a wrong value.

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "protocol/format.h"
-#include "protocol/parser.h"
+#include "protocol/build.h"
+#include "protocol/unpack.h"
 #include "sim/sim.h"
 #include "wire_bytes.h"
 

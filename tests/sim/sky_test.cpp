@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "sim/geodesy.h"
+#include "geodesy/geodesy.h"
 #include "sim/gps_time.h"
 #include "sim/orbits.h"
 #include "sim/sky.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sim/geodesy.h"
+#include "geodesy/geodesy.h"
 #include "sim/orbits.h"
 #include "sim/sim_session.h"
 

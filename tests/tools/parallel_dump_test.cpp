@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/rowa_rpt.h"
+#include "display/report_text.h"
 #include "thread_count.h"
 #include "tools/decode_text.h"
 #include "tools/parallel_dump.h"
