@@ -38,7 +38,7 @@ void display_rowa_rpt(ROWAPKT* rpt) {
     if (repeat_report_code == 0x120) new_repeat_report = 1;
     if (ireply == repeat_report_code && new_repeat_report) {
       new_cmd_window();
-      obufptr += print_msg_table_header(static_cast<uint8_t>(repeat_report_code & 0xFF), obufptr, 1);
+      obufptr += print_msg_table_header(static_cast<uint8_t>(repeat_report_code & 0xFF), obufptr, sizeof outbuf, 1);
       new_repeat_report = 0;
     } else {
       switch_window(1);
@@ -50,7 +50,7 @@ void display_rowa_rpt(ROWAPKT* rpt) {
 
   rpt_packet(rpt, obufptr, outbuf + sizeof outbuf);
   ++packet_counts.received;
-  if (rpt_parsed() == 2) ++packet_counts.bad_length;
+  if (rpt_parsed() == RPT_BAD_LENGTH) ++packet_counts.bad_length;
   display_panel(outbuf);
 
   reply[repeat_report_code] = 1;

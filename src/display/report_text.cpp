@@ -17,7 +17,7 @@ const char* const dayname[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}
 
 // The dispatcher's state is per thread, so the offline decoder can format
 // reports on several threads at once; the console uses one.
-static thread_local int parsed = 0;
+static thread_local RPT_OUTCOME parsed = RPT_SHOWN;
 static thread_local char* pbuf = nullptr;
 static thread_local const char* pbuf_end = nullptr;
 
@@ -41,7 +41,7 @@ void rpt_newline() {
   if (pbuf_end - pbuf > 1) *pbuf++ = '\n';
 }
 
-int rpt_parsed() { return parsed; }
+RPT_OUTCOME rpt_parsed() { return parsed; }
 
 struct TABLE_HEADING {
   uint8_t code;
@@ -61,13 +61,16 @@ static const TABLE_HEADING table_headings[] = {
     {0, nullptr, nullptr},
 };
 
-int print_msg_table_header(uint8_t rptcode, char* HdrStr, uint8_t force) {
+int print_msg_table_header(uint8_t rptcode, char* HdrStr, size_t HdrSize, uint8_t force) {
   static thread_local uint8_t last_rptcode = 0;
   int numchars = 0;
-  if (force || rptcode != last_rptcode) {
+  if ((force || rptcode != last_rptcode) && HdrSize > 0) {
     for (const TABLE_HEADING* h = table_headings; h->title; ++h) {
       if (h->code == rptcode) {
-        numchars = sprintf(HdrStr, "%s%s", h->title, h->columns);
+        numchars = snprintf(HdrStr, HdrSize, "%s%s", h->title, h->columns);
+        // A cut heading counts what stands in the buffer, so a caller that
+        // advances by it stops on the terminating NUL.
+        if (numchars >= static_cast<int>(HdrSize)) numchars = static_cast<int>(HdrSize) - 1;
         break;
       }
     }
@@ -116,9 +119,9 @@ char* show_time(float time_of_week) {
 }
 
 static void unknown_rpt(const ROWAPKT* rpt) {
-  if (parsed == 2) {
+  if (parsed == RPT_BAD_LENGTH) {
     rpt_printf("\nROWA report packet ID %2Xh, length %d: Bad length", rpt->code, rpt->len);
-  } else if (parsed == 1) {
+  } else if (parsed == RPT_NO_FORMATTER) {
     rpt_printf("\nROWA report packet ID %2Xh, length %d: translation not supported", rpt->code, rpt->len);
   }
   // Written digit by digit: dumps are the bulk of a stream's unknown
@@ -138,27 +141,26 @@ static void unknown_rpt(const ROWAPKT* rpt) {
 void rpt_packet(const ROWAPKT* rpt, char* obuf, const char* obuf_end) {
   pbuf = obuf;
   pbuf_end = obuf_end;
-  parsed = 0;
+  parsed = RPT_SHOWN;
   if (pbuf < pbuf_end) *pbuf = '\0';
   // The heading is written before the formatter, so it also stands above a
   // bad-length notice. It is made aside and appended like any other text,
   // so a write position near the end of the buffer cuts it there.
   char heading[256];
-  if (print_msg_table_header(rpt->code, heading, 0) > 0) rpt_printf("%s", heading);
+  if (print_msg_table_header(rpt->code, heading, sizeof heading, 0) > 0) rpt_printf("%s", heading);
 
-  // Any length of 0x4A but its two shows nothing at all.
-  const bool shows_nothing = rpt->code == 0x4A && rpt->len != 20 && rpt->len != 9;
-  if (!shows_nothing) {
-    const RPT_KIND* kind = find_rpt_kind(rpt);
+  const RPT_KIND* kind = find_rpt_kind(rpt);
+  // A 0x4A of a length its table does not list shows nothing at all.
+  if (kind || rpt->code != 0x4A) {
     RPT_RECORD rec;
     if (!kind) {
-      parsed = 1;
+      parsed = RPT_NO_FORMATTER;
     } else if (kind->unpack(rpt, rec.bytes)) {
-      parsed = 2;
+      parsed = RPT_BAD_LENGTH;
     } else {
       kind->text(rec.bytes);
     }
-    if (parsed != 0) unknown_rpt(rpt);
+    if (parsed != RPT_SHOWN) unknown_rpt(rpt);
   }
   pbuf = nullptr;
   pbuf_end = nullptr;

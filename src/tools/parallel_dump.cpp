@@ -199,7 +199,7 @@ void format_batch(BATCH* b) {
   b->leading_break = b->wrote = b->line_has_text = false;
   // Carry on the run of table headings from the report before the batch.
   char scratch[kOutbufSize];
-  print_msg_table_header(b->prev_code, scratch, 0);
+  print_msg_table_header(b->prev_code, scratch, sizeof scratch, 0);
   int16_t nprint = b->nprintchar;
   ROWAPKT p;
   for (int i = 0; i < b->nevents; ++i) {

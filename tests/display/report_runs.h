@@ -25,7 +25,7 @@ inline REPORT report(uint8_t code, std::initializer_list<uint8_t> bytes) {
 // Ends any run of table reports, so the next table report gets its heading.
 inline void end_heading_run() {
   char scratch[256];
-  print_msg_table_header(0x01, scratch, 0);
+  print_msg_table_header(0x01, scratch, sizeof scratch, 0);
 }
 
 // The text shown for `reports` received one after another in one stream,

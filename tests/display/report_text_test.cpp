@@ -44,14 +44,14 @@ class Dispatcher : public ::testing::Test {
   // Ends any run of table reports left by an earlier test.
   void SetUp() override {
     char scratch[256];
-    print_msg_table_header(0x01, scratch, 0);
+    print_msg_table_header(0x01, scratch, sizeof scratch, 0);
   }
 };
 
 TEST_F(Dispatcher, UnknownReportNoticeAndDump) {
   EXPECT_EQ(text_of(packet(0x44, {0x01, 0x02, 0xFF})),
             "\nROWA report packet ID 44h, length 3: translation not supported\n 01 02 FF");
-  EXPECT_EQ(rpt_parsed(), 1);
+  EXPECT_EQ(rpt_parsed(), RPT_NO_FORMATTER);
   EXPECT_EQ(text_of(packet(0x44, {})), "\nROWA report packet ID 44h, length 0: translation not supported");
 }
 
@@ -70,7 +70,7 @@ TEST_F(Dispatcher, LargestPacketFitsTheBuffer) {
             "\nTracking Info"
             "\n   SV  C S Acq Eph   SNR     Time of Meas       Elev  Azim   Old Msec BadD DCol"
             "\nROWA report packet ID 5Ch, length 256: Bad length" + dump_of(256));
-  EXPECT_EQ(rpt_parsed(), 2);
+  EXPECT_EQ(rpt_parsed(), RPT_BAD_LENGTH);
 }
 
 TEST_F(Dispatcher, SuperpacketUnknownSubcode) {
@@ -81,7 +81,7 @@ TEST_F(Dispatcher, SuperpacketUnknownSubcode) {
 
 TEST_F(Dispatcher, Report4AOfAnotherLengthShowsNothing) {
   EXPECT_EQ(text_of(packet(0x4A, std::vector<uint8_t>(12))), "");
-  EXPECT_EQ(rpt_parsed(), 0);
+  EXPECT_EQ(rpt_parsed(), RPT_SHOWN);
 }
 
 TEST_F(Dispatcher, HeadingOncePerRunOfLikeReports) {
@@ -99,16 +99,44 @@ TEST_F(Dispatcher, HeadingOncePerRunOfLikeReports) {
 
 TEST_F(Dispatcher, ForcedHeading) {
   char buf[256] = {};
-  const int n = print_msg_table_header(0x85, buf, 0);
+  const int n = print_msg_table_header(0x85, buf, sizeof buf, 0);
   EXPECT_EQ(std::string(buf),
             "\nDifferential Correction Status"
             "\n    SV  Status  StaH  SV H  IODE1  IODE2  Z-count time        PRC    RRC    DRC");
   EXPECT_EQ(n, static_cast<int>(std::strlen(buf)));
-  EXPECT_EQ(print_msg_table_header(0x85, buf, 0), 0);
-  EXPECT_GT(print_msg_table_header(0x85, buf, 1), 0);
-  EXPECT_EQ(print_msg_table_header(0x41, buf, 1), 0);
+  EXPECT_EQ(print_msg_table_header(0x85, buf, sizeof buf, 0), 0);
+  EXPECT_GT(print_msg_table_header(0x85, buf, sizeof buf, 1), 0);
+  EXPECT_EQ(print_msg_table_header(0x41, buf, sizeof buf, 1), 0);
   // 0x41 became the last id, so 0x85 starts a new run.
-  EXPECT_GT(print_msg_table_header(0x85, buf, 0), 0);
+  EXPECT_GT(print_msg_table_header(0x85, buf, sizeof buf, 0), 0);
+}
+
+TEST_F(Dispatcher, HeadingIsCutToItsBuffer) {
+  const std::string heading =
+      "\nRaw Measurement Data"
+      "\n   SV  Sample   SNR  Code Phase   Doppler    Seconds     Time of Meas";
+  const struct {
+    const char* name;
+    size_t size;
+  } cases[] = {
+      {"one byte: only the NUL", 1},
+      {"a few bytes", 7},
+      {"one short of the heading and its NUL", heading.size()},
+      {"exactly the heading and its NUL", heading.size() + 1},
+      {"room to spare", 256},
+  };
+  for (const auto& c : cases) {
+    // Guard bytes behind the buffer show a write past its end.
+    std::vector<char> buf(c.size + 8, 'x');
+    const int n = print_msg_table_header(0x5A, buf.data(), c.size, 1);
+    const size_t kept = std::min(heading.size(), c.size - 1);
+    EXPECT_EQ(n, static_cast<int>(kept)) << c.name;
+    EXPECT_EQ(std::string(buf.data()), heading.substr(0, kept)) << c.name;
+    EXPECT_EQ(std::string(buf.begin() + static_cast<long>(c.size), buf.end()), std::string(8, 'x')) << c.name;
+  }
+  char none = 'x';
+  EXPECT_EQ(print_msg_table_header(0x5A, &none, 0, 1), 0) << "no room writes nothing";
+  EXPECT_EQ(none, 'x');
 }
 
 TEST_F(Dispatcher, TextIsCutAtTheEndOfTheBuffer) {

@@ -98,9 +98,9 @@ TEST(SatelliteDisplays, SatelliteLists) {
        "\n 03 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
        "\n 00 00 00 00 00 00 00 00 00 00 00 00"},
   });
-  EXPECT_EQ(rpt_parsed(), 2);
+  EXPECT_EQ(rpt_parsed(), RPT_BAD_LENGTH);
   shown(sv_list(5, {}));
-  EXPECT_EQ(rpt_parsed(), 0) << "another list type is shown as nothing, not as a refusal";
+  EXPECT_EQ(rpt_parsed(), RPT_SHOWN) << "another list type is shown as nothing, not as a refusal";
 }
 
 struct TABLE_ROW {

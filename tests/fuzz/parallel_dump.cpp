@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Both decoders start outside any run of table headings.
   char scratch[kOutbufSize];
-  print_msg_table_header(0x01, scratch, 0);
+  print_msg_table_header(0x01, scratch, sizeof scratch, 0);
   const std::string expected = reference_dump(streams);
 
-  print_msg_table_header(0x01, scratch, 0);
+  print_msg_table_header(0x01, scratch, sizeof scratch, 0);
   collected.clear();
   pdump_start(workers, collect);
   for (const auto& st : streams) {

@@ -31,7 +31,7 @@ void check_output() {
       if (rpt.status != PS_COMPLETE) continue;
       text[0] = '\0';
       rpt_packet(&rpt, text, text + sizeof text);
-      fuzz_check(rpt_parsed() == 0, "the receiver sent a report the console cannot decode");
+      fuzz_check(rpt_parsed() == RPT_SHOWN, "the receiver sent a report the console cannot decode");
       rpt.status = PS_OUTSIDE;
     }
   }

@@ -41,7 +41,7 @@ size_t utf8_length(const unsigned char* s, size_t left) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char scratch[kOutbufSize];
-  print_msg_table_header(0x01, scratch, 0);
+  print_msg_table_header(0x01, scratch, sizeof scratch, 0);
   out.clear();
   decoder_reset();
   for (size_t i = 0; i < size; ++i) decoder_feed(data[i], &sink);

@@ -61,11 +61,11 @@ TEST(ParallelDump, SameTextAsTheSingleThreadedDecoder) {
   const std::vector<uint8_t> a = rich_stream(1), b = rich_stream(2);
   char scratch[kOutbufSize];
   // Both decoders start outside any run of table headings.
-  print_msg_table_header(0x01, scratch, 0);
+  print_msg_table_header(0x01, scratch, sizeof scratch, 0);
   const std::string expected = reference_dump({a, b});
   ASSERT_GT(expected.size(), 1000000u);
   for (int workers : {0, 1, 3, 8}) {
-    print_msg_table_header(0x01, scratch, 0);
+    print_msg_table_header(0x01, scratch, sizeof scratch, 0);
     collected.clear();
     pdump_start(workers, collect);
     pdump_new_stream();
@@ -87,7 +87,7 @@ TEST(ParallelDump, ReportTextEndingInALineFeed) {
                                    0x0a, 0x00, 0x1a, 0xff, 0xff, 0xff, 0xff, 0x5e, 0x00, 0x00, 0x42,
                                    0x88, 0x5a, 0x10, 0x03};
   char scratch[kOutbufSize];
-  print_msg_table_header(0x01, scratch, 0);
+  print_msg_table_header(0x01, scratch, sizeof scratch, 0);
   const std::string expected = reference_dump({in});
   collected.clear();
   pdump_start(2, collect);
@@ -198,7 +198,7 @@ TEST(ParallelDump, GlyphsAtEveryPlaceOfALine) {
     }
   }
   char scratch[kOutbufSize];
-  print_msg_table_header(0x01, scratch, 0);
+  print_msg_table_header(0x01, scratch, sizeof scratch, 0);
   const std::string expected = reference_dump({in});
   size_t messages = 0;
   for (size_t at = expected.find("GPS message: "); at != std::string::npos; at = expected.find("GPS message: ", at + 1)) {
@@ -206,7 +206,7 @@ TEST(ParallelDump, GlyphsAtEveryPlaceOfALine) {
   }
   ASSERT_EQ(messages, 7u * 22u) << "every packet is shown as a message";
   for (int workers : {0, 2}) {
-    print_msg_table_header(0x01, scratch, 0);
+    print_msg_table_header(0x01, scratch, sizeof scratch, 0);
     collected.clear();
     pdump_start(workers, collect);
     pdump_feed(in.data(), in.size());
@@ -226,7 +226,7 @@ TEST(ParallelDump, WorkersFollowTheProcessorsThePipelineMayUse) {
   }
   const std::vector<uint8_t> in = rich_stream(3);
   char scratch[kOutbufSize];
-  print_msg_table_header(0x01, scratch, 0);
+  print_msg_table_header(0x01, scratch, sizeof scratch, 0);
   const std::string expected = reference_dump({in});
   for (size_t allowed : {size_t{1}, size_t{2}}) {
     if (cpus.size() < allowed) continue;
@@ -235,7 +235,7 @@ TEST(ParallelDump, WorkersFollowTheProcessorsThePipelineMayUse) {
     for (size_t i = 0; i < allowed; ++i) CPU_SET(cpus[i], &some);
     ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
     const int before = thread_count();
-    print_msg_table_header(0x01, scratch, 0);
+    print_msg_table_header(0x01, scratch, sizeof scratch, 0);
     collected.clear();
     pdump_start(-1, collect);
     EXPECT_EQ(thread_count(), before + (allowed == 1 ? 0 : static_cast<int>(allowed))) << allowed << " processors";
