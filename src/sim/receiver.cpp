@@ -109,10 +109,20 @@ void send_report(const ROWAPKT* p) { send_report_in(p, rcvr.set.port[0][kPortPro
 
 // ---- Fixes ----
 
+bool in_outage(uint64_t now_ms) {
+  for (int i = 0; i < rcvr.opt.noutages; ++i) {
+    const SIM_OUTAGE& o = rcvr.opt.outage[i];
+    const uint64_t from = o.start_s * 1000ull;
+    if (now_ms >= from && now_ms < from + o.seconds * 1000ull) return true;
+  }
+  return false;
+}
+
 void compute_fix(double gps_s) {
   SIM_STATE& st = rcvr;
   const SIM_SETTINGS& s = st.set;
   sky_update(&st.sky, st.orbits, st.pos, gps_s, s.elev_mask, s.cno_mask, &st.rng);
+  if (in_outage(st.now_ms)) sky_unusable(&st.sky);
 
   // The position error wanders slowly, as a real solution's does; the
   // dynamic filter smooths it.

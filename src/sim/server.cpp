@@ -119,6 +119,12 @@ void serve() {
 
 }  // namespace
 
+int64_t sim_pick_start(SIM_OPTIONS* opt) {
+  const int64_t wall_ms = clock_ms(CLOCK_REALTIME);
+  if (opt->seed == 0) opt->seed = static_cast<uint32_t>(wall_ms ^ (wall_ms >> 32) ^ getpid());
+  return opt->fixed_time ? opt->fixed_time * 1000 : wall_ms;
+}
+
 bool sim_serving() { return running; }
 
 void sim_record(FILE* f) { record.store(f, std::memory_order_release); }
@@ -138,9 +144,7 @@ int sim_serve(const SIM_OPTIONS* opt, const SIM_LINK* l, char* err, size_t errle
   }
   served = l;
   SIM_OPTIONS o = *opt;
-  const int64_t wall_ms = clock_ms(CLOCK_REALTIME);
-  if (o.seed == 0) o.seed = static_cast<uint32_t>(wall_ms ^ (wall_ms >> 32) ^ getpid());
-  sim_init(&o, o.fixed_time ? o.fixed_time * 1000 : wall_ms);
+  sim_init(&o, sim_pick_start(&o));
   grace_ms = o.grace_ms;
   peer_gone = false;
   quiet = false;

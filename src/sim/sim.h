@@ -7,6 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// Outages the options may ask for at once.
+constexpr int kMaxOutages = 16;
+
+// A span with no satellite usable for a fix, in whole seconds after the
+// receiver's start.
+struct SIM_OUTAGE {
+  uint32_t start_s;
+  uint32_t seconds;
+};
+
 struct SIM_OPTIONS {
   double lat_deg;       // antenna latitude, degrees north
   double lon_deg;       // antenna longitude, degrees east
@@ -20,6 +30,8 @@ struct SIM_OPTIONS {
   uint32_t seed;        // seed of all random variation; the front door replaces 0 by one of its own
   int64_t fixed_time;   // front door: Unix seconds to start the clock at; 0 starts it at the host's time
   uint32_t grace_ms;    // front door: how long a closed other end may take to come back
+  SIM_OUTAGE outage[kMaxOutages];  // fixes lost on purpose, in any order
+  int noutages;
 };
 
 // Fills `opt` with the defaults: a fixed position on land, no faults, the

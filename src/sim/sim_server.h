@@ -6,6 +6,7 @@
 // (a pseudo-terminal, a TCP port) differ only in how a peer comes and goes.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "sim/sim.h"
@@ -27,6 +28,11 @@ struct SIM_LINK {
   // The peer's descriptor is a socket, written with send().
   bool socket;
 };
+
+// Makes `opt` ready for a run that starts now: a seed of 0 is replaced by
+// one drawn from the clock. Returns the Unix milliseconds the receiver's
+// clock starts at: the options' fixed time, else the host's.
+int64_t sim_pick_start(SIM_OPTIONS* opt);
 
 // Starts the receiver with `opt` served on `link` (kept, not copied) by a
 // background thread. Returns 0, or -1 with a one-line reason in `err` and

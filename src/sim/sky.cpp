@@ -113,6 +113,12 @@ void sky_reset(SKY* sky) {
   sky->pdop = sky->hdop = sky->vdop = sky->tdop = 99.0;
 }
 
+void sky_unusable(SKY* sky) {
+  for (SKY_SV& s : sky->sv) s.used = false;
+  sky->nused = 0;
+  sky->pdop = sky->hdop = sky->vdop = sky->tdop = 99.0;
+}
+
 int sky_tracked(const SKY* sky) {
   int n = 0;
   for (const SKY_SV& s : sky->sv) n += s.channel != 0;

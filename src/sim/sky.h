@@ -41,6 +41,10 @@ void sky_reset(SKY* sky);
 void sky_update(SKY* sky, const SV_ELEMENTS* orbits, const LLA& rx, double gps_s, double elev_mask, double amu_mask,
                 SIM_RNG* rng);
 
+// Leaves every satellite of `sky` tracked but none used, as when all
+// signals are too weak for a fix (an antenna covered, a jammer nearby).
+void sky_unusable(SKY* sky);
+
 // Returns the signal level `dbhz` in amplitude measurement units.
 float amu_from_dbhz(float dbhz);
 

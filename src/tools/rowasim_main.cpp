@@ -16,6 +16,7 @@
 
 #include "console/windows.h"
 #include "sim/sim.h"
+#include "sim/sim_file.h"
 #include "sim/sim_pty.h"
 #include "sim/sim_server.h"
 #include "sim/sim_tcp.h"
@@ -33,7 +34,9 @@ const char kUsage[] =
     "Runs a simulated GPS receiver on a pseudo-terminal (or a TCP port) and\n"
     "prints the path to open, e.g. with rowaterm --device=PATH. Ends on SIGINT\n"
     "or SIGTERM, or when the other end has been closed and not reopened within\n"
-    "the grace time.\n"
+    "the grace time. With --duration and --out, writes what the receiver sends\n"
+    "in that time to a file instead, as fast as it can, and ends. --outage may\n"
+    "be given up to 16 times.\n"
     "\n"
     "  --lat=DEG           antenna latitude, degrees north (default 46.948)\n"
     "  --lon=DEG           antenna longitude, degrees east (default 7.4474)\n"
@@ -45,10 +48,13 @@ const char kUsage[] =
     "  --silent            carry out commands but never answer them\n"
     "  --seed=N            random seed: the same seed and clock give the same bytes\n"
     "  --fixed-time=EPOCH  start the receiver's clock at Unix time EPOCH\n"
+    "  --outage=START+SECONDS  no satellites usable from START s on for SECONDS s\n"
     "  --grace=MS          time a closed other end has to come back (default 5000)\n"
     "  --tcp=[HOST:]PORT   serve one TCP client at a time instead (host 127.0.0.1)\n"
     "  --link=PATH         keep PATH a symbolic link to the pseudo-terminal meanwhile\n"
     "  --record=FILE       write every byte sent on the line to FILE\n"
+    "  --duration=S        with --out: the first S seconds of the receiver's output\n"
+    "  --out=FILE          write them to FILE, with no pseudo-terminal\n"
     "  --help              show this text and end\n"
     "  --version           show the version and end\n";
 
@@ -131,6 +137,28 @@ void remove_link(const char* link, const char* target) {
   if (std::strcmp(now, target) == 0) unlink(link);
 }
 
+// Reads "START+SECONDS" of --outage, both whole seconds, SECONDS at least 1.
+bool parse_outage(const char* s, SIM_OUTAGE* out) {
+  const char* plus = std::strchr(s, '+');
+  if (!plus || plus == s) return false;
+  char start[24];
+  const size_t len = static_cast<size_t>(plus - s);
+  if (len >= sizeof start) return false;
+  std::memcpy(start, s, len);
+  start[len] = '\0';
+  unsigned long long from, seconds;
+  if (!parse_unsigned(start, 0xFFFFFFFFull, &from) || !parse_unsigned(plus + 1, 0xFFFFFFFFull, &seconds) ||
+      seconds == 0)
+    return false;
+  *out = SIM_OUTAGE{static_cast<uint32_t>(from), static_cast<uint32_t>(seconds)};
+  return true;
+}
+
+int refused(const char* why) {
+  std::fprintf(stderr, "rowasim: %s\nTry 'rowasim --help'.\n", why);
+  return 2;
+}
+
 int bad_value(const char* option, const char* value) {
   std::fprintf(stderr, "rowasim: bad value for --%s: '%s'\nTry 'rowasim --help'.\n", option, value);
   return 2;
@@ -149,6 +177,8 @@ int main(int argc, char** argv) {
       {"seed", required_argument, nullptr, 'r'},  {"fixed-time", required_argument, nullptr, 't'},
       {"grace", required_argument, nullptr, 'w'}, {"tcp", required_argument, nullptr, 'p'},
       {"link", required_argument, nullptr, 'l'},  {"record", required_argument, nullptr, 'R'},
+      {"outage", required_argument, nullptr, 'u'}, {"duration", required_argument, nullptr, 'D'},
+      {"out", required_argument, nullptr, 'O'},
       {"help", no_argument, nullptr, 'H'},        {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
   };
@@ -158,6 +188,8 @@ int main(int argc, char** argv) {
   bool tcp = false;
   const char* link = nullptr;
   const char* record_name = nullptr;
+  const char* out_name = nullptr;
+  long long duration_s = -1;
   while ((c = getopt_long(argc, argv, "", kLong, nullptr)) != -1) {
     const char* name = option_name(kLong, c);
     switch (c) {
@@ -210,6 +242,21 @@ int main(int argc, char** argv) {
         if (!*optarg) return bad_value(name, optarg);
         record_name = optarg;
         break;
+      case 'u':
+        if (!parse_outage(optarg, &opt.outage[opt.noutages < kMaxOutages ? opt.noutages : 0]))
+          return bad_value(name, optarg);
+        if (opt.noutages == kMaxOutages) return refused("at most 16 outages can be given");
+        ++opt.noutages;
+        break;
+      case 'D':
+        // A month of output is a few hundred megabytes.
+        if (!parse_unsigned(optarg, 31ull * 86400, &u) || u == 0) return bad_value(name, optarg);
+        duration_s = static_cast<long long>(u);
+        break;
+      case 'O':
+        if (!*optarg) return bad_value(name, optarg);
+        out_name = optarg;
+        break;
       case 'H':
         std::fputs(kUsage, stdout);
         return 0;
@@ -225,9 +272,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rowasim: unexpected argument '%s'\nTry 'rowasim --help'.\n", argv[optind]);
     return 2;
   }
-  if (tcp && link) {
-    std::fputs("rowasim: --link names a pseudo-terminal, which --tcp does not use\nTry 'rowasim --help'.\n", stderr);
-    return 2;
+  if (tcp && link) return refused("--link names a pseudo-terminal, which --tcp does not use");
+  if ((duration_s > 0) != (out_name != nullptr)) return refused("--duration and --out go together");
+  if (out_name) {
+    if (tcp || link || record_name) return refused("--out writes a file; --tcp, --link and --record serve a line");
+    char err[512];
+    if (sim_write_file(&opt, static_cast<uint64_t>(duration_s), out_name, err, sizeof err) != 0) {
+      std::fprintf(stderr, "rowasim: --out: %s\n", err);
+      return 1;
+    }
+    return 0;
   }
   FILE* record = nullptr;
   if (record_name && !(record = std::fopen(record_name, "wb"))) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,7 +25,8 @@ TEST(Rowasim, HelpListsTheOptions) {
   const std::string out = p.all_output();
   EXPECT_EQ(out.rfind("Usage: rowasim", 0), 0u) << out;
   for (const char* o : {"--lat=", "--lon=", "--alt=", "--nmea", "--garbage", "--lose-etx", "--delay=", "--silent",
-                        "--seed=", "--fixed-time=", "--grace=", "--link=", "--record=", "--tcp="})
+                        "--seed=", "--fixed-time=", "--grace=", "--link=", "--record=", "--tcp=",
+                        "--outage=", "--duration=", "--out="})
     EXPECT_NE(out.find(o), std::string::npos) << o;
 }
 
@@ -50,6 +52,18 @@ TEST(Rowasim, BadOptionsAreRefusedWithStatus2) {
       {"TCP port missing after the host", {"--tcp=127.0.0.1:"}, "bad value for --tcp: '127.0.0.1:'"},
       {"TCP host missing before the port", {"--tcp=:4001"}, "bad value for --tcp: ':4001'"},
       {"TCP IPv6 host without its bracket", {"--tcp=[::1:4001"}, "bad value for --tcp: '[::1:4001'"},
+      {"outage without its length", {"--outage=20"}, "bad value for --outage: '20'"},
+      {"outage of no seconds", {"--outage=20+0"}, "bad value for --outage: '20+0'"},
+      {"outage without its start", {"--outage=+5"}, "bad value for --outage: '+5'"},
+      {"outage of a negative length", {"--outage=5+-3"}, "bad value for --outage: '5+-3'"},
+      {"seventeen outages",
+       std::vector<std::string>(17, "--outage=1+1"),
+       "at most 16 outages can be given"},
+      {"duration of nothing", {"--duration=0", "--out=x"}, "bad value for --duration: '0'"},
+      {"duration without a file", {"--duration=5"}, "--duration and --out go together"},
+      {"file without a duration", {"--out=x"}, "--duration and --out go together"},
+      {"file and a TCP port", {"--duration=5", "--out=x", "--tcp=0"}, "--out writes a file"},
+      {"file and a record", {"--duration=5", "--out=x", "--record=y"}, "--out writes a file"},
       {"unknown option", {"--colour"}, "Try 'rowasim --help'."},
       {"stray argument", {"now"}, "unexpected argument 'now'"},
   };
@@ -185,6 +199,61 @@ TEST(Rowasim, RecordHoldsEveryByteSentOnTheLine) {
   EXPECT_EQ(p.exit_status(), 0);
   close(fd);
   EXPECT_EQ(file_bytes(record), got);
+}
+
+// A log written to a file is what a live receiver at the same clock sends
+// on its line: the live record (which starts when the other end opened the
+// line) is found whole inside it, outages and all.
+TEST(Rowasim, OutWritesWhatTheLineWouldHaveCarried) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"binary reports with an outage", {"--seed=5", "--outage=1+1"}},
+      {"NMEA with stray bytes", {"--seed=9", "--nmea", "--garbage"}},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir(ScratchDir::kStayOutside);
+    const std::string record = dir.file("live.bin"), out = dir.file("fast.bin");
+    std::vector<std::string> live{kRowasim, kSimAtFixedTime, "--record=" + record};
+    live.insert(live.end(), c.args.begin(), c.args.end());
+    ChildProcess p(live);
+    const std::string line = p.first_line();
+    ASSERT_EQ(line.rfind(kAnnounce, 0), 0u) << c.name << ": " << line;
+    const int fd = open_served(line.substr(kAnnounce.size()));
+    ASSERT_GE(fd, 0) << c.name;
+    // A few seconds of the line, so the outage and its end are in it.
+    uint8_t buf[4096];
+    for (int reads = 0; reads < 2; ++reads) {
+      pollfd pf{fd, POLLIN, 0};
+      ASSERT_EQ(poll(&pf, 1, 5000), 1) << c.name;
+      const ssize_t n = read(fd, buf, sizeof buf);
+      ASSERT_GT(n, 0) << c.name;
+    }
+    kill(p.pid(), SIGTERM);
+    while (read(fd, buf, sizeof buf) > 0) {
+    }
+    EXPECT_EQ(p.exit_status(), 0) << c.name;
+    close(fd);
+
+    std::vector<std::string> fast{kRowasim, kSimAtFixedTime, "--duration=30", "--out=" + out};
+    fast.insert(fast.end(), c.args.begin(), c.args.end());
+    ChildProcess f(fast);
+    ASSERT_EQ(f.exit_status(), 0) << c.name << ": " << f.all_errors();
+    EXPECT_EQ(f.all_output(), "") << c.name;
+    const std::vector<uint8_t> sent = file_bytes(record), written = file_bytes(out);
+    ASSERT_GE(sent.size(), 100u) << c.name;
+    ASSERT_GT(written.size(), sent.size()) << c.name;
+    EXPECT_NE(std::search(written.begin(), written.end(), sent.begin(), sent.end()), written.end())
+        << c.name << ": the live record is not part of the written log";
+  }
+}
+
+TEST(Rowasim, OutThatCannotBeWrittenSaysWhy) {
+  ChildProcess p({kRowasim, "--duration=5", "--out=/nonexistent-dir/log.bin"});
+  EXPECT_EQ(p.exit_status(), 1);
+  EXPECT_NE(p.all_errors().find("rowasim: --out: cannot write '/nonexistent-dir/log.bin': No such file"),
+            std::string::npos);
 }
 
 }  // namespace
