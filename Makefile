@@ -2,6 +2,8 @@
 BUILD ?= build
 ARGS ?= --simulate
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Under CI (CI=true) every build treats compiler warnings as errors.
+WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 
 .PHONY: all deps build run test bench clean check-sanitize check-tsan fuzz install deb
 
@@ -11,11 +13,16 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROWA_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	$(BUILD)/rowaterm $(ARGS)
+# Only the programs, without the test and fuzz programs; make's progress
+# lines stay out of the way of the screen (warnings and errors still show).
+run: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROWA_WERROR=$(WERROR) >/dev/null
+	@echo "make run: building the programs in $(BUILD)/"
+	@cmake --build $(BUILD) -j $(JOBS) --target programs >/dev/null
+	@$(BUILD)/rowaterm $(ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -39,7 +46,7 @@ deb: build
 SANITIZE_BUILD ?= build-asan
 check-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O0 -g1' \
-	  -DROWA_SANITIZE=address,undefined >/dev/null
+	  -DROWA_SANITIZE=address,undefined -DROWA_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@scripts/run-sanitized $(SANITIZE_BUILD) -j $(JOBS) --repeat until-pass:2
 
@@ -49,7 +56,7 @@ TSAN_BUILD ?= build-tsan
 TSAN_UNITS ?= serial tools sim control
 check-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O0 -g1' \
-	  -DROWA_SANITIZE=thread >/dev/null
+	  -DROWA_SANITIZE=thread -DROWA_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target rowaterm rowadump rowasim $(TSAN_UNITS:%=test_%)
 	@scripts/run-sanitized $(TSAN_BUILD) -j $(JOBS) --repeat until-pass:2 -L '^($(shell echo $(TSAN_UNITS) | tr ' ' '|'))$$'
 
@@ -59,7 +66,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS_DEBUG='-O1 -g1' -DROWA_SANITIZE=address,undefined -DROWA_FUZZ=ON >/dev/null
+	  -DCMAKE_CXX_FLAGS_DEBUG='-O1 -g1' -DROWA_SANITIZE=address,undefined -DROWA_FUZZ=ON -DROWA_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-targets
 	@scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/windows.h"
+#include "platform/version.h"
 #include "tools/parallel_dump.h"
 #include "tools/track.h"
 

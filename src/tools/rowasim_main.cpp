@@ -14,7 +14,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/windows.h"
+#include "platform/version.h"
 #include "sim/sim.h"
 #include "sim/sim_file.h"
 #include "sim/sim_pty.h"

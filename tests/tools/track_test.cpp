@@ -114,7 +114,9 @@ std::string check_points(const std::vector<std::vector<std::string>>& rows, cons
     EXPECT_LT(std::hypot(north, east), 5.0) << what << " row " << i;
     EXPECT_LT(std::fabs(std::stod(r[3]) - kAlt), 5.0) << what << " row " << i;
     EXPECT_EQ(r[0].rfind("2025-12-25T00:0", 0), 0u) << what << " " << r[0];
-    if (i > 1) EXPECT_LT(rows[i - 1][0], r[0]) << what << ": one point a fix, in time order";
+    if (i > 1) {
+      EXPECT_LT(rows[i - 1][0], r[0]) << what << ": one point a fix, in time order";
+    }
     if (sources.find(r[4]) == std::string::npos) sources += r[4] + " ";
   }
   return sources;
