@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "almanac/alm_file.h"
+#include "console/line_io.h"
 #include "console/prompts.h"
 #include "console/windows.h"
-#include "control/rowaterm.h"
 #include "platform/frontend.h"
 #include "platform/interrupt.h"
 #include "platform/screen.h"
@@ -54,36 +54,49 @@ static bool report_matches(const ROWAPKT* rpt, uint8_t code, int type, int sv) {
   return rpt->len >= 3 && rpt->buf[1] == type && rpt->buf[2] == sv;
 }
 
-// `type` < 0: any report with packet code `code`.
-static void wait_until(ROWAPKT* rpt, uint8_t code, int type, int sv) {
-  const FRONTEND* fe = frontend();
-  // Set once the serial wake-up has been drained after an empty read; the
-  // next empty read then blocks, and a byte that arrived in between has
-  // re-armed the wake-up already.
-  bool wake_drained = false;
-  for (;;) {
-    const int newbyte = getb();
-    rowa_input_proc(rpt, newbyte);
-    // Only the byte that completes a report makes it the answer: a report
-    // left complete by an earlier wait on this record is not taken again.
-    if (newbyte >= 0 && rpt->status == PS_COMPLETE && report_matches(rpt, code, type, sv)) return;
-    // A device that went away ends the transfer at once, as a key does.
-    if (key_or_interrupt_waiting() || !serial_connected()) {
-      set_cmd_esc(1);
-      return;
-    }
-    if (newbyte >= 0) {
-      wake_drained = false;
-    } else if (!wake_drained) {
-      serial_clear_wake();
-      wake_drained = true;
-    } else {
-      log_write_out();
-      fe->present();
-      fe->wait(serial_wake_fd(), -1);
-      wake_drained = false;
-    }
+// One wait for a report: `type` < 0 takes any report with packet code
+// `code`.
+struct REPORT_WAIT {
+  ROWAPKT* rpt;
+  uint8_t code;
+  int type, sv;
+  bool over;  // the answer came, or a key, an interrupt or a lost device ended the wait
+};
+
+static bool report_wait_over(void* ctx) { return static_cast<const REPORT_WAIT*>(ctx)->over; }
+
+// One byte at a time, so the wait ends at the byte that completes the answer
+// and what follows it stays in the ring for the next wait.
+static LINE_PASS serve_one_byte(void* ctx) {
+  auto* w = static_cast<REPORT_WAIT*>(ctx);
+  const int newbyte = getb();
+  rowa_input_proc(w->rpt, newbyte);
+  // Only the byte that completes a report makes it the answer: a report
+  // left complete by an earlier wait on this record is not taken again.
+  if (newbyte >= 0 && w->rpt->status == PS_COMPLETE && report_matches(w->rpt, w->code, w->type, w->sv)) {
+    w->over = true;
+    return LINE_MORE;
   }
+  // A device that went away ends the transfer at once, as a key does.
+  if (key_or_interrupt_waiting() || !serial_connected()) {
+    set_cmd_esc(1);
+    w->over = true;
+    return LINE_MORE;
+  }
+  return newbyte >= 0 ? LINE_MORE : LINE_EMPTIED;
+}
+
+static void show_before_block(void*) {
+  line_write_out();
+  frontend()->present();
+}
+
+static int no_time_limit(void*) { return -1; }
+
+static void wait_until(ROWAPKT* rpt, uint8_t code, int type, int sv) {
+  REPORT_WAIT w = {rpt, code, type, sv, false};
+  const LINE_WAIT wait = {report_wait_over, serve_one_byte, show_before_block, no_time_limit, &w};
+  serve_line_until(&wait);
 }
 
 void wait_for_report(ROWAPKT* rpt, uint8_t rpt_code) { wait_until(rpt, rpt_code, -1, 0); }

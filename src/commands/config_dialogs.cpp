@@ -7,10 +7,10 @@
 
 #include "commands/io_dialogs.h"
 #include "commands/keystrokes.h"
+#include "console/key_wait.h"
 #include "console/pc_port.h"
 #include "console/prompts.h"
 #include "console/windows.h"
-#include "control/rowaterm.h"
 #include "display/angles.h"
 #include "display/text_tables.h"
 #include "platform/screen.h"

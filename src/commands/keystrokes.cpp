@@ -3,7 +3,6 @@
 // lists them, the local commands first.
 
 #include "commands/keystrokes.h"
-#include "control/rowaterm.h"
 #include "protocol/build.h"
 
 static constexpr int kAllCapacity = 60;

@@ -22,6 +22,10 @@ struct KB_CMD {
   CMD_FN cmdfn;        // nullptr for local commands, the end record and the repeat table
 };
 
+// Reply indexes: a report id, or 0x100 plus the subcode of a superpacket
+// 0x8F; the reply counters are this many, and every reply code indexes them.
+inline constexpr int kReplyCount = 512;
+
 // Command code of the keys the dispatcher carries out itself.
 inline constexpr uint16_t kLocalCmd = 0x10;
 // Menu codes of get_menu: the main table, the repeat table, the 0x8E table.

@@ -6,7 +6,7 @@
 #include "commands/keystrokes.h"
 #include "console/prompts.h"
 #include "console/windows.h"
-#include "control/rowaterm.h"
+#include "console/key_wait.h"
 #include "platform/screen.h"
 
 int16_t num_replies = 1;

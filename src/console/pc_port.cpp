@@ -6,6 +6,24 @@
 #include "platform/screen.h"
 #include "serial/tcp_device.h"
 
+PORT_DEF pdef;
+int16_t pc_baud_rate, pc_data_bits, pc_parity, pc_stop_bits;
+int16_t pc_change_com;
+
+void change_PC_serial_settings(int baud_code, int databits, int parity_code, int stopbits) {
+  pc_baud_rate = static_cast<int16_t>(baud_code);
+  pc_data_bits = static_cast<int16_t>(databits);
+  pc_parity = static_cast<int16_t>(parity_code);
+  pc_stop_bits = static_cast<int16_t>(stopbits);
+  pc_change_com = 1;
+}
+
+void pc_port_reset() {
+  pdef = PORT_DEF{};
+  pc_change_com = 0;
+  pc_baud_rate = pc_data_bits = pc_parity = pc_stop_bits = 0;
+}
+
 // Parity by parity code / 8: the UART's parity bits are 0 none, 8 odd,
 // 24 even; code 16 is not offered.
 static const char* const parity_dos[4] = {"NONE", "ODD ", "", "EVEN"};

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "console/windows.h"
-#include "control/rowaterm.h"
+#include "console/key_wait.h"
 #include "platform/screen.h"
 
 int16_t cmd_abort = 0;

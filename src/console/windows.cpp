@@ -86,6 +86,13 @@ void initialize_screen() {
   scr_gotoxy(1, kScreenRows);
 }
 
+void windows_reset() {
+  curr_win = 0;
+  auto_y = 0;
+  w_info[0] = w_info[1] = TEXT_INFO{};
+  t_info = TEXT_INFO{};
+}
+
 void reset_screen() {
   scr_window(1, 1, kScreenCols, kScreenRows);
   scr_textattr(t_info.normattr);

@@ -29,6 +29,10 @@ extern int16_t text_color[3];
 // window colours; the whole screen is the window, cursor at column 1, row 25.
 void initialize_screen();
 
+// Forgets the current window and the states saved of the windows and of the
+// console, for a new run.
+void windows_reset();
+
 // Gives the screen back at exit: whole-screen window, start-up attribute,
 // screen cleared.
 void reset_screen();

@@ -3,7 +3,11 @@
 
 #include <cstring>
 
-#include "control/rowaterm.h"
+#include "control/cmdline.h"
+
+#include "console/pc_port.h"
+#include "control/logging.h"
+#include "serial/serial.h"
 
 int ParseCommandLine(int argc, char** argv) {
   int retval = 1;

@@ -5,12 +5,17 @@
 
 #include <cstring>
 
+#include "control/dispatcher.h"
+
 #include "almanac/transfer.h"
 #include "commands/keystrokes.h"
 #include "console/pc_port.h"
 #include "console/prompts.h"
 #include "console/windows.h"
-#include "control/rowaterm.h"
+#include "console/line_io.h"
+#include "control/logging.h"
+#include "control/main_loop.h"
+#include "control/routing.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "protocol/build.h"
@@ -23,14 +28,6 @@ static constexpr uint32_t kPortSwitchPauseMs = 1000;
 static constexpr uint8_t kRawCmdBytes = 21;
 // Repeat key of the 0x8F-20 fixes, which first have to be switched on.
 static constexpr uint16_t kRepeatFixes = 0x120;
-
-void change_PC_serial_settings(int baud_code, int databits, int parity_code, int stopbits) {
-  pc_baud_rate = static_cast<int16_t>(baud_code);
-  pc_data_bits = static_cast<int16_t>(databits);
-  pc_parity = static_cast<int16_t>(parity_code);
-  pc_stop_bits = static_cast<int16_t>(stopbits);
-  pc_change_com = 1;
-}
 
 // Sends a command the user asked for. While the device is gone, or when it
 // takes nothing (a replay), it is not sent: the command's line says so and

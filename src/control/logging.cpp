@@ -9,16 +9,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/pc_port.h"
 #include "console/prompts.h"
 #include "console/windows.h"
-#include "control/rowaterm.h"
+#include "control/logging.h"
+#include "control/routing.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "serial/serial.h"
 
 constexpr double kSecondsPerHour = 3600.0;
 // More than an hour before any real time, so the first time report opens a file.
 constexpr double kNoFileStart = -4000.0;
 constexpr int kTypedNameMax = 70;
+
+FILE* rowastream;
+char rowafilename[kFilenameSize];
+int16_t rowafiletype = 1;
 
 // The GPS time at which the hour of the current hourly file began.
 static double file_start_time = kNoFileStart;
@@ -103,6 +110,10 @@ int log_report_incomplete(FILE* out) {
 }
 
 void log_reset() {
+  rowastream = nullptr;
+  rowafilename[0] = '\0';
+  rowafiletype = 1;
+  reset_auto_file();
   incomplete_name[0] = '\0';
   incomplete_errno = 0;
   last_write_out_ms = 0;

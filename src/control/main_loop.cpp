@@ -1,14 +1,24 @@
-// Program entry, global state, the keyboard wait loop and the shutdown.
+// Program entry, the keyboard wait loop and the shutdown.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "control/main_loop.h"
+
+#include "console/key_wait.h"
+#include "console/line_io.h"
+#include "console/pc_port.h"
 #include "console/windows.h"
+#include "control/cmdline.h"
+#include "control/dispatcher.h"
+#include "control/logging.h"
 #include "control/options.h"
-#include "control/rowaterm.h"
-#include "control/status_line.h"
+#include "control/routing.h"
+#include "control/serial_io.h"
 #include "control/sky_session.h"
+#include "control/status_line.h"
+#include "control/timekeeper.h"
 #include "platform/clock.h"
 #include "platform/frontend.h"
 #include "platform/interrupt.h"
@@ -16,19 +26,7 @@
 #include "platform/terminal.h"
 #include "protocol/unpack.h"
 
-PORT_DEF pdef;
 int16_t serial_port_hold;
-int16_t reply[kReplyCount];
-int16_t repeat_report_code;
-int16_t new_repeat_report;
-int16_t nprintchar;
-FILE* rowastream;
-char rowafilename[kFilenameSize];
-int16_t rowafiletype = 1;
-char outbuf[kOutbufSize];
-int16_t pc_baud_rate, pc_data_bits, pc_parity, pc_stop_bits;
-int16_t pc_change_com;
-PACKET_COUNTS packet_counts;
 
 // The receive state of the main byte stream, shared by every nesting level
 // of the wait loop.
@@ -57,20 +55,12 @@ static uint32_t returns_told;
 static bool told_connected;
 static SERIAL_LOSSES losses_shown;
 
+// Every unit starts the run as the program starts.
 static void reset_global_state() {
-  std::memset(&pdef, 0, sizeof pdef);
-  pc_change_com = 0;
-  new_repeat_report = 0;
-  repeat_report_code = 0;
-  nprintchar = 0;
-  rowafiletype = 1;
-  std::memset(reply, 0, sizeof reply);
+  pc_port_reset();
+  routing_reset();
   serial_port_hold = 0;
-  rowastream = nullptr;
-  rowafilename[0] = '\0';
-  reset_auto_file();
   log_reset();
-  pc_baud_rate = pc_data_bits = pc_parity = pc_stop_bits = 0;
   std::memset(&rpt, 0, sizeof rpt);
   losses_told = serial_loss_count();
   returns_told = serial_back_count();
@@ -80,10 +70,7 @@ static void reset_global_state() {
   status_line_reset();
   // The first screen is due at once.
   last_present_ms = clock_ms() - kPresentIntervalMs;
-  curr_win = 0;
-  auto_y = 0;
-  std::memset(w_info, 0, sizeof w_info);
-  std::memset(&t_info, 0, sizeof t_info);
+  windows_reset();
 }
 
 static void present_now() {
@@ -221,34 +208,43 @@ static bool serve_line(int curr_window) {
   return false;
 }
 
-int read_rpts_wait_for_kbhit() {
-  const int curr_window = which_window();
-  const FRONTEND* fe = frontend();
+// The wait loop's side of serve_line_until: `ctx` is the window that was
+// current when the wait began.
+static bool key_waiting(void*) {
+  if (frontend()->kbhit()) return true;
+  if (const int sig = interrupt_pending()) ctrlchandler(sig);
+  return false;
+}
 
-  while (!fe->kbhit()) {
-    if (const int sig = interrupt_pending()) ctrlchandler(sig);
-    if (!serial_port_hold) {
-      const bool emptied = serve_line(curr_window);
-      timekeeper();
-      sky_view_tick();
-      log_write_out_due(clock_ms());
-      present_if_due();
-      if (!emptied) continue;
-      // The wake-up is drained before the ring is looked at a last time: a
-      // byte that arrived in between has re-armed it, so the wait below
-      // returns at once for it.
-      serial_clear_wake();
-      if (serial_bytes_waiting()) continue;
-    }
-    about_to_block();
-    fe->wait(serial_port_hold ? -1 : serial_wake_fd(), wait_timeout_ms());
-  }
+static LINE_PASS serve_while_no_key(void* ctx) {
+  if (serial_port_hold) return LINE_HELD;
+  const bool emptied = serve_line(*static_cast<const int*>(ctx));
+  timekeeper();
+  sky_view_tick();
+  log_write_out_due(clock_ms());
+  present_if_due();
+  return emptied ? LINE_EMPTIED : LINE_MORE;
+}
+
+static void block_for_key(void*) { about_to_block(); }
+
+static int key_timeout_ms(void*) { return wait_timeout_ms(); }
+
+static int wait_for_key() {
+  int curr_window = which_window();
+  const LINE_WAIT wait = {key_waiting, serve_while_no_key, block_for_key, key_timeout_ms, &curr_window};
+  serve_line_until(&wait);
   repeat_report_code = 0;
-  const int key = fe->getkey();
+  const int key = frontend()->getkey();
   key_since_present = true;
   // Ctrl-C among keys typed ahead ends the program before they are used.
   if (const int sig = interrupt_pending()) ctrlchandler(sig);
   return key;
+}
+
+void main_loop_install() {
+  install_key_wait(wait_for_key);
+  install_line_io(&logged_line);
 }
 
 int closechat() {
@@ -283,6 +279,7 @@ static void show_banner() {
 
 int rowaterm_main(int argc, char** argv) {
   reset_global_state();
+  main_loop_install();
 
   ROWA_ARGS args;
   if (const int status = parse_long_options(argc, argv, &args); status >= 0) return status;
@@ -322,16 +319,13 @@ int rowaterm_main(int argc, char** argv) {
 
   sky_view_start();
   uint8_t last_kbch = 0;
-  bool scan_code_next = false;
   for (;;) {
-    const uint8_t kbch = static_cast<uint8_t>(read_rpts_wait_for_kbhit());
-    // The byte after an extended key's 0 is its scan code (83, 'S', for
-    // Delete), not a key of its own.
-    const bool scan_code = scan_code_next;
-    scan_code_next = kbch == 0 && !scan_code;
+    const KEY key = read_key();
+    const uint8_t kbch = key.code;
     // The view leaves the console's screen and state as they were; the key
-    // that opened it ends an Esc pair like any other key.
-    if (kbch == kSkyViewKey && !scan_code) {
+    // that opened it ends an Esc pair like any other key. A scan code
+    // (83, 'S', for Delete) opens nothing.
+    if (kbch == kSkyViewKey && !key.scan_code) {
       sky_view_run();
       last_kbch = kbch;
       continue;

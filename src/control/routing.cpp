@@ -3,9 +3,13 @@
 
 #include <cstring>
 
+#include "control/routing.h"
+
 #include "console/windows.h"
+#include "control/logging.h"
+#include "control/serial_io.h"
 #include "display/panel_text.h"
-#include "control/rowaterm.h"
+#include "display/report_text.h"
 #include "platform/screen.h"
 #include "protocol/unpack.h"
 
@@ -22,6 +26,22 @@ static void panel_break() {
 // receiver cannot move the cursor and write over what is on the screen.
 static void screen_glyphs(const char* s, size_t n) {
   for (size_t i = 0; i < n; ++i) scr_putglyph(static_cast<uint8_t>(s[i]));
+}
+
+int16_t reply[kReplyCount];
+int16_t repeat_report_code;
+int16_t new_repeat_report;
+
+// Characters echoed on the current raw-text line.
+static int16_t nprintchar;
+// The text of the report being shown.
+static char outbuf[kOutbufSize];
+
+void routing_reset() {
+  std::memset(reply, 0, sizeof reply);
+  repeat_report_code = 0;
+  new_repeat_report = 0;
+  nprintchar = 0;
 }
 
 static const TEXT_SINK panel_sink = {panel_break, scr_putglyph, screen_glyphs};

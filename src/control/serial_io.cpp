@@ -4,10 +4,16 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "control/rowaterm.h"
-#include "protocol/build.h"
+#include "control/serial_io.h"
 
-int getb() {
+#include "console/pc_port.h"
+#include "control/logging.h"
+#include "protocol/build.h"
+#include "serial/serial.h"
+
+PACKET_COUNTS packet_counts;
+
+static int logged_getb() {
   const int b = get_char(pdef.port);
   // Buffered: a system call only when the stream's buffer is full or the
   // wait loop writes the log out. Only the main flow uses the stream, so
@@ -18,9 +24,11 @@ int getb() {
 
 int sendb(int outbyte) { return put_char(pdef.port, static_cast<uint8_t>(outbyte)); }
 
-int send_packet(const ROWAPKT* cmd) {
+static int counted_send_packet(const ROWAPKT* cmd) {
   if (!serial_connected() || serial_not_sent_text()) return -1;
   send_cmd(cmd, sendb);
   ++packet_counts.sent;
   return 0;
 }
+
+const LINE_IO logged_line = {logged_getb, counted_send_packet, log_write_out};

@@ -3,7 +3,8 @@
 
 #include "control/sky_session.h"
 
-#include "control/rowaterm.h"
+#include "console/key_wait.h"
+#include "console/line_io.h"
 #include "control/status_line.h"
 #include "display/rpt_observer.h"
 #include "display/sky_view.h"
@@ -115,14 +116,9 @@ void sky_view_run() {
   scr_show_page(kViewPage);
   sky_view_tick();
   for (;;) {
-    const int key = read_rpts_wait_for_kbhit();
-    // An extended key is 0 and then its scan code (83, 'S', for Delete),
-    // which is no key of its own.
-    if (key == 0) {
-      read_rpts_wait_for_kbhit();
-      continue;
-    }
-    if (key == kSkyViewKey || key == kEsc) break;
+    // An extended key's scan code (83, 'S', for Delete) is no key of its own.
+    const KEY key = read_key();
+    if (!key.scan_code && (key.code == kSkyViewKey || key.code == kEsc)) break;
   }
   close_view();
 }

@@ -8,7 +8,10 @@
 
 #include "commands/keystrokes.h"
 #include "console/windows.h"
-#include "control/rowaterm.h"
+#include "console/pc_port.h"
+#include "control/logging.h"
+#include "control/routing.h"
+#include "control/serial_io.h"
 #include "platform/clock.h"
 #include "serial/serial.h"
 

@@ -1,6 +1,9 @@
 // The repeat-query timer: re-sends the chosen query every two seconds.
 
-#include "control/rowaterm.h"
+#include "control/timekeeper.h"
+
+#include "console/line_io.h"
+#include "control/routing.h"
 #include "platform/clock.h"
 #include "protocol/build.h"
 

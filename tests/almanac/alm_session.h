@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "console/windows.h"
-#include "control/rowaterm.h"
+#include "console/pc_port.h"
+#include "control/logging.h"
+#include "control/main_loop.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "platform/screen_rows.h"
@@ -33,6 +35,7 @@ class AlmSession : public ::testing::Test {
     initsio(&pdef);
 
     headless_open();
+    main_loop_install();
     initialize_screen();
     new_cmd_window();
     headless_on_idle(FakeRcvr::on_idle, &rcvr);

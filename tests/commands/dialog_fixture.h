@@ -11,7 +11,8 @@
 #include "commands/keystrokes.h"
 #include "console/prompts.h"
 #include "console/windows.h"
-#include "control/rowaterm.h"
+#include "console/pc_port.h"
+#include "control/main_loop.h"
 #include "platform/headless.h"
 #include "platform/screen_rows.h"
 #include "serial/loopback.h"
@@ -49,6 +50,7 @@ class DialogTest : public ::testing::Test {
     loopback_clear();
     serial_set_device("loop0");
     headless_open();
+    main_loop_install();
     pdef = PORT_DEF{1, 7, 3, 0, 8};
     initsio(&pdef);
     initialize_screen();

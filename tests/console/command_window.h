@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "console/windows.h"
+#include "control/main_loop.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "platform/screen_rows.h"
 
-// Installs the headless front end with window state as at program start,
-// sets up the screen and opens a command window, cursor on its header row.
+// Installs the headless front end and the program's wait loop with window
+// state as at program start, sets up the screen and opens a command window,
+// cursor on its header row.
 inline void open_command_window() {
   headless_open();
-  curr_win = 0;
-  std::memset(w_info, 0, sizeof w_info);
-  auto_y = 0;
+  main_loop_install();
+  windows_reset();
   initialize_screen();
   new_cmd_window();
 }

@@ -12,7 +12,7 @@
 #include "console/command_window.h"
 #include "console/prompts.h"
 #include "console/windows.h"
-#include "control/rowaterm.h"
+#include "control/main_loop.h"
 #include "platform/headless.h"
 #include "platform/screen_rows.h"
 #include "serial/loopback.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "control/main_loop.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "platform/screen_rows.h"
@@ -19,6 +20,7 @@ class Prompts : public ::testing::Test {
  protected:
   void SetUp() override {
     headless_open();
+    main_loop_install();
     set_cmd_esc(0);
   }
   static void type(const std::string& keys) { headless_keys(keys.data(), static_cast<int>(keys.size())); }

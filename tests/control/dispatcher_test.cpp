@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "control/rowaterm.h"
+#include "console/pc_port.h"
+#include "control/dispatcher.h"
+#include "control/logging.h"
+#include "control/main_loop.h"
+#include "control/routing.h"
 #include "control/session_script.h"
 #include "serial/loopback.h"
 #include "scratch_dir.h"

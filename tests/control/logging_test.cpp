@@ -17,7 +17,12 @@
 
 #include "console/prompts.h"
 #include "console/windows.h"
-#include "control/rowaterm.h"
+#include "console/line_io.h"
+#include "console/pc_port.h"
+#include "control/cmdline.h"
+#include "control/logging.h"
+#include "control/main_loop.h"
+#include "control/serial_io.h"
 #include "control/session_script.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
@@ -74,10 +79,6 @@ std::string joined(const Screen& lines) {
 
 void reset_log_state() {
   if (rowastream) fclose(rowastream);
-  rowastream = nullptr;
-  rowafilename[0] = '\0';
-  rowafiletype = 1;
-  reset_auto_file();
   log_reset();
   set_cmd_esc(0);
 }
@@ -508,6 +509,7 @@ class LoggedBytes : public Session {
   void SetUp() override {
     Session::SetUp();
     reset_log_state();
+    main_loop_install();
   }
   void TearDown() override {
     reset_log_state();

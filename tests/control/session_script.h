@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/rowaterm.h"
+#include "control/main_loop.h"
+#include "control/routing.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/screen.h"

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "control/rowaterm.h"
+#include "console/pc_port.h"
+#include "control/cmdline.h"
+#include "control/logging.h"
+#include "control/main_loop.h"
+#include "control/routing.h"
 #include "control/status_line.h"
 #include "control/session_script.h"
 #include "platform/clock.h"

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "control/rowaterm.h"
+#include "control/main_loop.h"
+#include "control/routing.h"
 #include "console/windows.h"
 #include "control/session_script.h"
 #include "display/angles.h"

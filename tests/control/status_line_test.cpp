@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "console/windows.h"
-#include "control/rowaterm.h"
+#include "console/pc_port.h"
+#include "control/logging.h"
+#include "control/routing.h"
+#include "control/serial_io.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/screen.h"

@@ -12,7 +12,8 @@
 
 #include "almanac/fake_rcvr.h"
 #include "console/windows.h"
-#include "control/rowaterm.h"
+#include "console/pc_port.h"
+#include "control/main_loop.h"
 #include "fuzz/fuzz_check.h"
 
 // Enters the scratch directory (made on the first call); alm_fuzz_close
@@ -48,6 +49,7 @@ inline void alm_fuzz_open(FakeRcvr* rcvr) {
   pdef = PORT_DEF{1, 7, 3, 0, 0};
   initsio(&pdef);
   headless_open();
+  main_loop_install();
   initialize_screen();
   new_cmd_window();
   headless_on_idle(FakeRcvr::on_idle, rcvr);

@@ -11,6 +11,7 @@
 
 #include "console/prompts.h"
 #include "console/windows.h"
+#include "control/main_loop.h"
 #include "display/text_tables.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/headless.h"
@@ -36,6 +37,7 @@ void check_pick(const char* const* texts, int n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   headless_open();
+  main_loop_install();
   initialize_screen();
   new_cmd_window();
   headless_keys(reinterpret_cast<const char*>(data + 2), static_cast<int>(size - 2));
