@@ -141,21 +141,26 @@ struct ALM_TARGET {
 
 static ALM_TARGET target;
 
-// Creates the temporary file and opens almfile on it; false when that is not
-// possible or the name cannot be replaced by a file (a directory, a device).
-static bool open_download() {
+enum class DOWNLOAD_OPEN { kOpened, kReadOnly, kFailed };
+
+// Creates the temporary file and opens almfile on it; kReadOnly when the
+// user keeps GPSALM.DAT read-only, kFailed when the file cannot be made or
+// the name cannot be replaced by a file (a directory, a device).
+static DOWNLOAD_OPEN open_download() {
   struct stat st;
   target.existed = lstat(kAlmFileName, &st) == 0;
   if (target.existed && S_ISLNK(st.st_mode)) {
-    if (!realpath(kAlmFileName, target.path)) return false;
+    if (!realpath(kAlmFileName, target.path)) return DOWNLOAD_OPEN::kFailed;
   } else {
     std::snprintf(target.path, sizeof target.path, "%s", kAlmFileName);
   }
   mode_t mode;
   if (stat(target.path, &st) == 0) {
-    // A file the user may not write (one made read-only to keep it) could
-    // not be overwritten in place, and is not replaced by a rename either.
-    if (!S_ISREG(st.st_mode) || access(target.path, W_OK) != 0) return false;
+    if (!S_ISREG(st.st_mode)) return DOWNLOAD_OPEN::kFailed;
+    // A file made read-only to keep it could not be overwritten in place,
+    // and is not replaced by a rename either. Root passes every access
+    // test, so the file's own write bits are what tell its wish.
+    if ((st.st_mode & 0222) == 0 || access(target.path, W_OK) != 0) return DOWNLOAD_OPEN::kReadOnly;
     mode = st.st_mode & 07777;
   } else if (errno == ENOENT) {
     target.existed = false;
@@ -164,16 +169,16 @@ static bool open_download() {
     umask(mask);
     mode = 0666 & ~mask;
   } else {
-    return false;
+    return DOWNLOAD_OPEN::kFailed;
   }
   std::snprintf(target.temp, sizeof target.temp, "%s.XXXXXX", target.path);
   const int fd = mkstemp(target.temp);
-  if (fd < 0) return false;
+  if (fd < 0) return DOWNLOAD_OPEN::kFailed;
   if (fchmod(fd, mode) == 0) almfile = fdopen(fd, "wb");
-  if (almfile) return true;
+  if (almfile) return DOWNLOAD_OPEN::kOpened;
   close(fd);
   unlink(target.temp);
-  return false;
+  return DOWNLOAD_OPEN::kFailed;
 }
 
 // The directory that holds `path`, so the rename itself reaches the disk.
@@ -297,9 +302,13 @@ int fetchall() {
 
 int almgetb() {
   set_cmd_esc(0);
-  const bool opened = open_download();
+  const DOWNLOAD_OPEN opened = open_download();
   show_crlf();
-  if (!opened) {
+  if (opened == DOWNLOAD_OPEN::kReadOnly) {
+    scr_puts("GPSALM.DAT is read-only: not replaced");
+    return 0;
+  }
+  if (opened == DOWNLOAD_OPEN::kFailed) {
     scr_puts("Couldn't open almanac data file!");
     show_file_kept();
     return 0;
@@ -357,7 +366,7 @@ static bool enter_pressed() {
 // download that failed before its blocks were kept whole, a copy broken
 // off); that is said, where a clean end of the file is not.
 static int ends_inside_block() {
-  scr_puts("GPSALM.DAT ends inside a block; nothing more loaded.");
+  scr_puts("GPSALM.DAT ends inside a block; nothing more loaded.   ");
   return 0;
 }
 

@@ -24,6 +24,7 @@ static constexpr KB_CMD kb_all_cmd[kAllCapacity] = {
     {'@', kLocalCmd, 0, "upload almanac   ", nullptr},
     {ctrl('I'), kLocalCmd, 0, "set PC serial prt", nullptr},
     {'=', kLocalCmd, 0, "Superpkt 8Eh menu", nullptr},
+    {'S', kLocalCmd, 0, "show sky view    ", nullptr},
     {ctrl('K'), 0x1E, 0x45, "clear battery RAM", cold_start},
     {'v', 0x1F, 0x45, "show S/W version ", cmd_0x1F},
     {'t', 0x21, 0x41, "show time        ", cmd_0x21},

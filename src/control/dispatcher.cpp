@@ -16,6 +16,7 @@
 #include "control/logging.h"
 #include "control/main_loop.h"
 #include "control/routing.h"
+#include "control/sky_session.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "protocol/build.h"
@@ -114,6 +115,12 @@ static void help_menu() {
   menu_cmd_prompt(kMenuAll, &kb_cmd);
   if (kb_cmd.kbch == kEsc) return;
   switch_window(0);
+  // The main loop opens the view on S itself; do_command cannot, since it
+  // also receives the scan code of an extended key (83 is an S).
+  if (kb_cmd.kbch == kSkyViewKey) {
+    sky_view_run();
+    return;
+  }
   do_command(static_cast<uint8_t>(kb_cmd.kbch));
 }
 

@@ -260,9 +260,11 @@ int closechat() {
   return 0;
 }
 
+// A signal ends the program with 128 plus its number, the shell's own
+// convention, so that a script tells SIGHUP (129) from a failure (1).
 void ctrlchandler(int sig) {
   const int status = closechat();
-  exit(status != 0 ? status : sig);
+  exit(status != 0 ? status : 128 + sig);
 }
 
 static void show_banner() {

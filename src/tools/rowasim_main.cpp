@@ -55,7 +55,7 @@ const char kUsage[] =
     "  --record=FILE       write every byte sent on the line to FILE\n"
     "  --duration=S        with --out: the first S seconds of the receiver's output\n"
     "  --out=FILE          write them to FILE, with no pseudo-terminal\n"
-    "  --help              show this text and end\n"
+    "  -h, --help          show this text and end\n"
     "  --version           show the version and end\n";
 
 bool parse_double(const char* s, double lo, double hi, double* out) {
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
   sim_default_options(&opt);
   static const option kLong[] = {
       {"lat", required_argument, nullptr, 'a'},   {"lon", required_argument, nullptr, 'o'},
-      {"alt", required_argument, nullptr, 'h'},   {"nmea", no_argument, nullptr, 'n'},
+      {"alt", required_argument, nullptr, 'A'},   {"nmea", no_argument, nullptr, 'n'},
       {"garbage", no_argument, nullptr, 'g'},     {"lose-etx", no_argument, nullptr, 'e'},
       {"delay", required_argument, nullptr, 'd'}, {"silent", no_argument, nullptr, 's'},
       {"seed", required_argument, nullptr, 'r'},  {"fixed-time", required_argument, nullptr, 't'},
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
   const char* record_name = nullptr;
   const char* out_name = nullptr;
   long long duration_s = -1;
-  while ((c = getopt_long(argc, argv, "", kLong, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, "h", kLong, nullptr)) != -1) {
     const char* name = option_name(kLong, c);
     switch (c) {
       case 'a':
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
       case 'o':
         if (!parse_double(optarg, -180.0, 180.0, &opt.lon_deg)) return bad_value(name, optarg);
         break;
-      case 'h':
+      case 'A':
         if (!parse_double(optarg, -1000.0, 100000.0, &opt.alt_m)) return bad_value(name, optarg);
         break;
       case 'n':
@@ -257,6 +257,7 @@ int main(int argc, char** argv) {
         if (!*optarg) return bad_value(name, optarg);
         out_name = optarg;
         break;
+      case 'h':
       case 'H':
         std::fputs(kUsage, stdout);
         return 0;

@@ -428,37 +428,49 @@ TEST_F(AlmSession, FileThatCannotBeOpened) {
   EXPECT_TRUE(rcvr.wire.empty());
 }
 
-// A GPSALM.DAT the user may not write is kept as it is, although the
-// directory would allow a new file in its place. Root may write any file,
-// so as root the child runs as an unprivileged user in a directory that user
-// may write, and the file stays root's.
+// A GPSALM.DAT kept read-only is kept as it is, although the directory
+// would allow a new file in its place, and the line says why. Root passes
+// every access test, so the file's write bits decide for root too; the
+// unprivileged user (as root, a child as nobody in a directory it may
+// write) is refused a file that is root's and writable only by root.
 TEST_F(AlmSession, ReadOnlyFileIsNotReplaced) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  write_file(kPreviousFile);
-  ASSERT_EQ(chmod("GPSALM.DAT", 0444), 0);
   constexpr uid_t kNobody = 65534;
-  if (geteuid() == 0) {
-    ASSERT_EQ(chmod(".", 0777), 0);
-    const pid_t probe = fork();
-    if (probe == 0) _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 ? 0 : 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(probe, &status, 0), probe);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "cannot run as an unprivileged user";
-  }
-  const auto child = [this] {
-    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) std::exit(2);
-    give_all_data(&rcvr);
-    const int result = almgetb();
-    rcvr.serve();
-    const auto s = lines();
-    const std::vector<std::string> want = {"Couldn't open almanac data file!", "GPSALM.DAT unchanged."};
-    const bool ok = result == 0 && std::vector<std::string>(s.end() - 2, s.end()) == want &&
-                    read_file() == kPreviousFile && dir_names() == std::vector<std::string>{"GPSALM.DAT"} &&
-                    rcvr.wire.empty();
-    if (!ok) fprintf(stderr, "%s\n", screen_text().c_str());
-    std::exit(ok ? 0 : 1);
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool as_nobody;
+  } cases[] = {
+      {"0444 for the user running", 0444, false},
+      {"0444 for an unprivileged user", 0444, true},
+      {"0644 of root for an unprivileged user", 0644, true},
   };
-  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  for (const auto& c : cases) {
+    if (c.mode == 0644 && geteuid() != 0) continue;  // the file is the user's own then
+    std::filesystem::remove_all("GPSALM.DAT");
+    write_file(kPreviousFile);
+    ASSERT_EQ(chmod("GPSALM.DAT", c.mode), 0) << c.name;
+    if (c.as_nobody && geteuid() == 0) {
+      ASSERT_EQ(chmod(".", 0777), 0);
+      const pid_t probe = fork();
+      if (probe == 0) _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 ? 0 : 1);
+      int status = 0;
+      ASSERT_EQ(waitpid(probe, &status, 0), probe);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) continue;  // no unprivileged user here
+    }
+    const auto child = [this, &c] {
+      if (c.as_nobody && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) std::exit(2);
+      give_all_data(&rcvr);
+      const int result = almgetb();
+      rcvr.serve();
+      const bool ok = result == 0 && last_row() == "GPSALM.DAT is read-only: not replaced" &&
+                      read_file() == kPreviousFile && dir_names() == std::vector<std::string>{"GPSALM.DAT"} &&
+                      rcvr.wire.empty();
+      if (!ok) fprintf(stderr, "%s\n", screen_text().c_str());
+      std::exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "") << c.name;
+  }
 }
 
 // A download that cannot reach the disk (here a file size limit stops the
@@ -503,6 +515,21 @@ Bytes load_of(uint8_t type, uint8_t sv, const Bytes& data) {
 }
 
 // The rows below the upload's start lines.
+// The rows `lines` take on the 80-column screen: a longer one wraps, and
+// every row is trimmed as screen() trims it. (A line that wraps where a
+// blank falls in column 80 cannot be joined again from trimmed rows.)
+std::vector<std::string> wrapped(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines) {
+    for (size_t at = 0; at == 0 || at < l.size(); at += kScreenCols) {
+      std::string row = l.substr(at, kScreenCols);
+      row.erase(row.find_last_not_of(' ') + 1);
+      out.push_back(row);
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> upload_rows(const std::vector<std::string>& s) {
   std::vector<std::string> out;
   size_t i = 0;
@@ -574,7 +601,7 @@ TEST_F(AlmSession, UploadOfAMalformedFileStopsAfterTheBlocksSent) {
   const std::string ack = "Data block acknowledged";
   const std::string end = "System data load function ended";
   const std::string health = "Almanac health page, t_oa, wn_oa   ";
-  const std::string cut = "GPSALM.DAT ends inside a block; nothing more loaded.";
+  const std::string cut = "GPSALM.DAT ends inside a block; nothing more loaded.   ";
 
   const UPLOAD_CASE cases[] = {
       {"only the two zero bytes", {0, 0}, {}, {end}},
@@ -612,7 +639,7 @@ TEST_F(AlmSession, UploadOfAMalformedFileStopsAfterTheBlocksSent) {
     EXPECT_EQ(almputb(), 1) << c.name;
     rcvr.serve();
     EXPECT_EQ(loads_sent(rcvr), c.loads) << c.name;
-    EXPECT_EQ(upload_rows(lines()), c.rows) << c.name << ": " << screen_text();
+    EXPECT_EQ(upload_rows(screen()), wrapped(c.rows)) << c.name << ": " << screen_text();
     ASSERT_FALSE(rcvr.commands.empty()) << c.name;
     EXPECT_TRUE(is_io_set(rcvr.commands.back(), rcvr.io)) << c.name;
     EXPECT_EQ(rcvr.keys_pressed, 0) << c.name;
@@ -659,7 +686,7 @@ struct UPLOAD_KEY_CASE {
 
 TEST_F(AlmSession, UploadKeys) {
   const std::string health = "Almanac health page, t_oa, wn_oa   ";
-  const std::string cut = "GPSALM.DAT ends inside a block; nothing more loaded.";
+  const std::string cut = "GPSALM.DAT ends inside a block; nothing more loaded.   ";
   const std::string ack = "Data block acknowledged";
   const std::string end = "System data load function ended";
   const UPLOAD_KEY_CASE cases[] = {

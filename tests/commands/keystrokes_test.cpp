@@ -42,7 +42,7 @@ TEST(GetMenu, EveryTableEndsWithTheEndRecordAfterItsCommands) {
     int16_t code;
     int records;
   };
-  const CASE cases[] = {{"main", kMenuAll, 33}, {"repeat", kMenuRepeat, 6}, {"0x8E", kMenu8E, 4}};
+  const CASE cases[] = {{"main", kMenuAll, 34}, {"repeat", kMenuRepeat, 6}, {"0x8E", kMenu8E, 4}};
   for (const auto& c : cases) {
     const KB_CMD* t = nullptr;
     ASSERT_EQ(get_menu(c.code, &t), 0) << c.name;
@@ -64,21 +64,22 @@ TEST(GetMenu, EveryTableEndsWithTheEndRecordAfterItsCommands) {
 
 class HelpScreen : public CommandConsole {};
 
-TEST_F(HelpScreen, MainTableInElevenRowsOfThreeColumnMajor) {
+TEST_F(HelpScreen, MainTableInTwelveRowsOfThreeColumnMajor) {
   display_cmds(kMenuAll);
   const std::vector<std::string> expected = {
       kTitle,
-      "  V  --  show rowaterm ver  t 0x21 show time          B 0x32 set acc LLA pos",
-      " ^W  --  repeat command     i 0x23 input XYZ pos      O 0x35 set  I/O options",
-      " ^F  --  log ROWA to file   M 0x24 show 2D/3D mode    w 0x37 show last fix",
-      " ^G  --  log ROWA hourly   ^R 0x25 reset receiver     $ 0x38 receive SV data",
-      "  %  --  ROWA cmd string    h 0x26 receiver health    > 0x3C show track status",
-      "  !  --  download almanac   s 0x27 show sig levels    D 0x62 *set DGPS mode",
-      "  @  --  upload almanac    ^A 0x2A altitude for 2-D   / 0x65 show DGPS info",
-      " ^I  --  set PC serial prt  I 0x2B input LLA pos      l 0x70 filter control",
-      "  =  --  Superpkt 8Eh menu  o 0x2D show osc offset    q 0x7A NMEA output cntrl",
-      " ^K 0x1E clear battery RAM  T 0x2E set time from PC   p 0xBB rcvr configure",
-      "  v 0x1F show S/W version   b 0x31 set acc ECEF pos   U 0xBC port configure",
+      "  V  --  show rowaterm ver  t 0x21 show time          O 0x35 set  I/O options",
+      " ^W  --  repeat command     i 0x23 input XYZ pos      w 0x37 show last fix",
+      " ^F  --  log ROWA to file   M 0x24 show 2D/3D mode    $ 0x38 receive SV data",
+      " ^G  --  log ROWA hourly   ^R 0x25 reset receiver     > 0x3C show track status",
+      "  %  --  ROWA cmd string    h 0x26 receiver health    D 0x62 *set DGPS mode",
+      "  !  --  download almanac   s 0x27 show sig levels    / 0x65 show DGPS info",
+      "  @  --  upload almanac    ^A 0x2A altitude for 2-D   l 0x70 filter control",
+      " ^I  --  set PC serial prt  I 0x2B input LLA pos      q 0x7A NMEA output cntrl",
+      "  =  --  Superpkt 8Eh menu  o 0x2D show osc offset    p 0xBB rcvr configure",
+      "  S  --  show sky view      T 0x2E set time from PC   U 0xBC port configure",
+      " ^K 0x1E clear battery RAM  b 0x31 set acc ECEF pos",
+      "  v 0x1F show S/W version   B 0x32 set acc LLA pos",
       "",
   };
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(row(static_cast<int>(i) + 1), expected[i]) << screen();
@@ -86,7 +87,7 @@ TEST_F(HelpScreen, MainTableInElevenRowsOfThreeColumnMajor) {
   int col, r;
   scr_cursor(&col, &r);
   EXPECT_EQ(col, 1);
-  EXPECT_EQ(r, 13);
+  EXPECT_EQ(r, 14);
 }
 
 TEST_F(HelpScreen, TitleAndLocalCommandsBrightEverythingElseNormal) {
@@ -94,15 +95,15 @@ TEST_F(HelpScreen, TitleAndLocalCommandsBrightEverythingElseNormal) {
   const int title_len = static_cast<int>(sizeof kTitle) - 1;
   for (int c = 1; c <= title_len; ++c) EXPECT_EQ(scr_attr(c, 1), kBright) << "title column " << c;
   EXPECT_EQ(scr_attr(title_len + 1, 1), kNormal) << "the rest of the title row";
-  // Rows 2 to 10 begin with a local command, rows 11 and 12 with a packet.
-  for (int r = 2; r <= 12; ++r) {
-    const uint8_t first = r <= 10 ? kBright : kNormal;
+  // Rows 2 to 11 begin with a local command, rows 12 and 13 with a packet.
+  for (int r = 2; r <= 13; ++r) {
+    const uint8_t first = r <= 11 ? kBright : kNormal;
     for (int c = 1; c <= 26; ++c) EXPECT_EQ(scr_attr(c, r), first) << "row " << r << " column " << c;
     for (int c = 27; c <= kScreenCols; ++c) EXPECT_EQ(scr_attr(c, r), kNormal) << "row " << r << " column " << c;
   }
   // Text written after the list is in the normal attribute again.
   scr_puts("x");
-  EXPECT_EQ(scr_attr(1, 13), kNormal);
+  EXPECT_EQ(scr_attr(1, 14), kNormal);
 }
 
 TEST_F(HelpScreen, SuperpacketAndRepeatTablesInTwoRows) {

@@ -279,7 +279,7 @@ TEST_F(Logging, FinalCloseThatFailsEndsTheRunWithStatus1) {
   } cases[] = {
       {"closechat, log complete", false, 0, 0},
       {"closechat, last bytes lost", true, 0, 1},
-      {"SIGTERM, log complete", false, SIGTERM, SIGTERM},
+      {"SIGTERM, log complete", false, SIGTERM, 128 + SIGTERM},
       {"SIGHUP, last bytes lost", true, SIGHUP, 1},
   };
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";

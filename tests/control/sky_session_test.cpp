@@ -456,7 +456,9 @@ TEST_F(SkySession, KeysAroundTheView) {
   };
   EXPECT_EQ(run_actions(&a), 0);
   EXPECT_FALSE(view_after_delete);
-  EXPECT_EQ(after_delete[0], "Keystroke Unknown") << "the scan code is dispatched as before";
+  // Dispatched like any key: S is in the table (the help screen lists it),
+  // and a local command that reaches the table only echoes its line.
+  EXPECT_EQ(after_delete[0], " ' S' 0x10 show sky view") << "the scan code is dispatched as before";
   EXPECT_EQ(after_delete_in_view[0].find("ROWATERM sky view"), 2u);
   ASSERT_FALSE(after_escapes.empty()) << "the program ended while the view was open";
   int prompts = 0;
@@ -467,6 +469,29 @@ TEST_F(SkySession, KeysAroundTheView) {
   // console's screen given back cleared and the observer gone.
   EXPECT_EQ(capture_screen(), Screen(kScreenRows, ""));
   EXPECT_EQ(rpt_observer, nullptr);
+}
+
+// The help screen lists S with the other keys, and S chosen there opens the
+// view as the key itself does; S closes it again.
+TEST_F(SkySession, SChosenFromTheHelpScreenOpensTheView) {
+  bool open_after_help = false, open_after_close = true;
+  Screen in_view;
+  Actions a;
+  a.steps = {
+      [] { keys("?"); },
+      [] { keys("S"); },
+      [&] {
+        open_after_help = sky_view_is_open();
+        in_view = capture_screen();
+        keys("S");
+      },
+      [&] { open_after_close = sky_view_is_open(); },
+  };
+  EXPECT_EQ(run_actions(&a), 0);
+  EXPECT_TRUE(open_after_help);
+  ASSERT_FALSE(in_view.empty());
+  EXPECT_EQ(in_view[0].find("ROWATERM sky view"), 2u);
+  EXPECT_FALSE(open_after_close);
 }
 
 }  // namespace

@@ -62,11 +62,11 @@ TEST_F(Terminal, ShowsReportsAndRawTextThenEscEscExits) {
   EXPECT_EQ(t.screen().find_first_not_of(" \n"), std::string::npos) << t.screen();
 }
 
-TEST_F(Terminal, CtrlCEndsWithStatus2) {
+TEST_F(Terminal, CtrlCEndsWithStatus130) {
   TmuxSession t(command());
   ASSERT_TRUE(t.wait_for("ROWATERM 1.50")) << t.screen();
   t.keys("C-c");
-  EXPECT_EQ(t.exit_status(), 2);
+  EXPECT_EQ(t.exit_status(), 128 + SIGINT);
   EXPECT_EQ(t.screen().find_first_not_of(" \n"), std::string::npos) << t.screen();
 }
 

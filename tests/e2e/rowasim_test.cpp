@@ -19,15 +19,19 @@ namespace {
 const std::string kRowasim = std::string(ROWA_BUILD_DIR) + "/rowasim";
 const std::string kAnnounce = "rowasim: receiver on ";
 
+// -h is --help, as in rowadump: help on standard output and status 0.
 TEST(Rowasim, HelpListsTheOptions) {
-  ChildProcess p({kRowasim, "--help"});
-  ASSERT_EQ(p.exit_status(), 0);
-  const std::string out = p.all_output();
-  EXPECT_EQ(out.rfind("Usage: rowasim", 0), 0u) << out;
-  for (const char* o : {"--lat=", "--lon=", "--alt=", "--nmea", "--garbage", "--lose-etx", "--delay=", "--silent",
-                        "--seed=", "--fixed-time=", "--grace=", "--link=", "--record=", "--tcp=",
-                        "--outage=", "--duration=", "--out="})
-    EXPECT_NE(out.find(o), std::string::npos) << o;
+  for (const char* flag : {"--help", "-h"}) {
+    ChildProcess p({kRowasim, flag});
+    ASSERT_EQ(p.exit_status(), 0) << flag;
+    const std::string out = p.all_output();
+    EXPECT_EQ(out.rfind("Usage: rowasim", 0), 0u) << flag << ": " << out;
+    for (const char* o : {"--lat=", "--lon=", "--alt=", "--nmea", "--garbage", "--lose-etx", "--delay=", "--silent",
+                          "--seed=", "--fixed-time=", "--grace=", "--link=", "--record=", "--tcp=",
+                          "--outage=", "--duration=", "--out="})
+      EXPECT_NE(out.find(o), std::string::npos) << flag << ": " << o;
+    EXPECT_EQ(p.all_errors(), "") << flag;
+  }
 }
 
 TEST(Rowasim, VersionLikeRowaterm) {

@@ -384,8 +384,9 @@ struct ENDING {
 TEST(Terminal, EveryWayOutGivesTheTerminalBack) {
   const ENDING cases[] = {
       {"Esc Esc", {"Escape", "Escape"}, 0, 0},
-      {"Ctrl-C", {"C-c"}, 0, 2},
-      {"SIGTERM", {}, SIGTERM, SIGTERM},
+      {"Ctrl-C", {"C-c"}, 0, 128 + SIGINT},
+      {"SIGTERM", {}, SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", {}, SIGHUP, 128 + SIGHUP},
   };
   for (const ENDING& c : cases) {
     const std::string modes = "/tmp/rowa-e2e-stty-" + std::to_string(getpid());

@@ -104,10 +104,12 @@ TEST(RowadumpCli, UnknownOptionsAreRefused) {
 }
 
 TEST(RowadumpCli, Help) {
-  const RUN r = run("--help");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("Usage: rowadump [options] [FILE...]", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("--json"), std::string::npos) << r.out;
+  for (const char* flag : {"--help", "-h"}) {
+    const RUN r = run(flag);
+    EXPECT_EQ(r.status, 0) << flag;
+    EXPECT_EQ(r.out.rfind("Usage: rowadump [options] [FILE...]", 0), 0u) << flag << ": " << r.out;
+    EXPECT_NE(r.out.find("--json"), std::string::npos) << flag << ": " << r.out;
+  }
 }
 
 TEST(RowadumpCli, VersionLikeRowaterm) {
