@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/log_reader.h"
 #include "protocol/unpack.h"
 #include "serial/fd_device.h"
 
@@ -49,9 +50,13 @@ constexpr int kLineBaud = 9600;
 
 double speed = 1.0;  // set before the device opens
 char path_shown[kDevicePathSize];
-int fd = -1;
+LOG_READER log;
+bool open_now;
 long long file_size;
 std::atomic<long long> delivered{0};
+// How much of a compressed file the decompression has taken in: its
+// stream's length is not known before the end.
+std::atomic<long long> taken_in{0};
 int stop_pipe[2] = {-1, -1};
 std::thread timer;
 // Where the last replay of `path_shown` stopped, so that reopening the port
@@ -147,9 +152,10 @@ void replay_main() {
   ROWAPKT framing{};
   uint8_t in[4096], piece[kPieceSize];
   int piece_len = 0;
+  ssize_t n;
   for (;;) {
-    const ssize_t n = read(fd, in, sizeof in);
-    if (n < 0 && errno == EINTR) continue;
+    n = log_read(&log, in, sizeof in);
+    taken_in.store(log.file_offset, std::memory_order_relaxed);
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) {
       piece[piece_len++] = in[i];
@@ -170,28 +176,37 @@ void replay_main() {
     }
   }
   if (piece_len > 0 && (!wait_until(pacer, line_due(&pacer, piece_len)) || !deliver(piece, piece_len))) return;
-  serial_device_ended(kEndOfReplay);
+  // A damaged or cut compressed log ends the replay with its reason.
+  static char notice[kLogReaderError + 32];
+  if (n < 0) snprintf(notice, sizeof notice, "%s: %s", kEndOfReplay, log.err);
+  serial_device_ended(n < 0 ? notice : kEndOfReplay);
 }
 
 int replay_open(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
-  const int f = open(path, O_RDONLY | O_CLOEXEC);
-  if (f < 0) return device_fail(err, errlen, "%s: %s", path, std::strerror(errno));
+  const bool same = std::strcmp(path, path_shown) == 0;
+  snprintf(path_shown, sizeof path_shown, "%s", path);
+  if (!log_open(&log, path)) return device_fail(err, errlen, "%s: %s", path, log.err);
   struct stat st;
-  if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(f);
+  if (fstat(log.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    log_close(&log);
     return device_fail(err, errlen, "%s: not a log file", path);
   }
   if (pipe2(stop_pipe, O_CLOEXEC) != 0) {
-    close(f);
+    log_close(&log);
     return device_fail(err, errlen, "%s: cannot start the replay: %s", path, std::strerror(errno));
   }
-  const bool same = std::strcmp(path, path_shown) == 0;
-  snprintf(path_shown, sizeof path_shown, "%s", path);
   if (!same) resume_at = 0;
-  if (resume_at > 0) lseek(f, static_cast<off_t>(resume_at), SEEK_SET);
-  fd = f;
+  if (resume_at > 0 && !log_skip(&log, resume_at)) {
+    log_close(&log);
+    close(stop_pipe[0]);
+    close(stop_pipe[1]);
+    stop_pipe[0] = stop_pipe[1] = -1;
+    return device_fail(err, errlen, "%s: %s", path, log.err);
+  }
+  open_now = true;
   file_size = st.st_size;
   delivered.store(resume_at, std::memory_order_relaxed);
+  taken_in.store(log.file_offset, std::memory_order_relaxed);
   // A character is a start bit, the data bits, a parity bit if any and the
   // stop bits.
   const int bits = 1 + (pdef->databits + 5) + (pdef->parity_code ? 1 : 0) + (pdef->stopbits + 1);
@@ -203,20 +218,22 @@ int replay_open(const char* path, const PORT_DEF* pdef, char* err, size_t errlen
 int replay_write_byte(uint8_t, int) { return -1; }
 
 void replay_close() {
-  if (fd < 0) return;
+  if (!open_now) return;
   const char stop = 1;
   [[maybe_unused]] const ssize_t w = write(stop_pipe[1], &stop, 1);
   timer.join();
   resume_at = delivered.load(std::memory_order_relaxed);
-  close(fd);
+  log_close(&log);
+  open_now = false;
   close(stop_pipe[0]);
   close(stop_pipe[1]);
-  fd = stop_pipe[0] = stop_pipe[1] = -1;
+  stop_pipe[0] = stop_pipe[1] = -1;
 }
 
 // The file's own name: the status line has no room for its directories.
 int replay_describe(char* buf, size_t n) {
-  const long long done = delivered.load(std::memory_order_relaxed);
+  const long long done = log.compressed ? taken_in.load(std::memory_order_relaxed)
+                                        : delivered.load(std::memory_order_relaxed);
   const int percent = file_size > 0 ? static_cast<int>(done * 100 / file_size) : 100;
   const char* slash = std::strrchr(path_shown, '/');
   snprintf(buf, n, "replay %s %d %%", slash ? slash + 1 : path_shown, percent);

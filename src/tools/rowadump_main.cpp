@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/log_reader.h"
 #include "platform/version.h"
 #include "tools/parallel_dump.h"
 #include "tools/track.h"
@@ -62,29 +63,26 @@ static const DECODER kPipeline = {pdump_new_stream, pdump_feed, pdump_flush};
 static const DECODER kTrack = {track_new_stream, track_feed, track_flush};
 static const DECODER* decoder = &kPipeline;
 
-// Decodes one stream; returns 0 or the errno of a failed read.
-static int decode_fd(int fd, const char* shown_name) {
-  static uint8_t in[1 << 16];
-  decoder->new_stream(shown_name);
-  for (;;) {
-    const ssize_t n = read(fd, in, sizeof in);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return 0;
-    decoder->feed(in, static_cast<size_t>(n));
-  }
-}
-
-// `shown_name` is the name JSON objects give the file, or null.
+// Decodes one log, plain or compressed; false (the reason on standard
+// error) when it could not be read to its end. `shown_name` is the name
+// JSON objects give the file, or null.
 static bool decode_file(const char* name, const char* shown_name) {
+  static LOG_READER log;
+  static uint8_t in[1 << 16];
   const bool is_stdin = std::strcmp(name, "-") == 0;
-  const int fd = is_stdin ? STDIN_FILENO : open(name, O_RDONLY | O_CLOEXEC);
-  const int err = fd < 0 ? errno : decode_fd(fd, shown_name);
-  if (fd >= 0 && !is_stdin) close(fd);
-  if (err == 0) return true;
+  const bool opened = log_open(&log, name, is_stdin ? STDIN_FILENO : -1);
+  bool ok = opened;
+  if (ok) {
+    decoder->new_stream(shown_name);
+    ssize_t n;
+    while ((n = log_read(&log, in, sizeof in)) > 0) decoder->feed(in, static_cast<size_t>(n));
+    ok = n == 0;
+  }
+  log_close(&log);
+  if (ok) return true;
   // What came before the failing file is shown before its message.
   decoder->flush();
-  fprintf(stderr, "rowadump: cannot open '%s': %s\n", name, std::strerror(err));
+  fprintf(stderr, "rowadump: cannot %s '%s': %s\n", opened ? "read" : "open", name, log.err);
   return false;
 }
 

@@ -17,6 +17,7 @@
 #include "scratch_dir.h"
 #include "serial/replay_device.h"
 #include "wire_bytes.h"
+#include "zstd_bytes.h"
 
 namespace {
 
@@ -195,6 +196,22 @@ TEST_F(ReplaySession, CommandsAreNotSentAndTheSessionStaysOpenAtTheEnd) {
     refused_below_query |= after_command[r - 1].find("show time") != std::string::npos &&
                            after_command[r] == "-- replay: not sent --";
   EXPECT_TRUE(refused_below_query);
+}
+
+// Closed hourly logs are kept compressed: they play as the plain ones do,
+// paced the same, with the percent of the file reaching 100 at the end.
+TEST_F(ReplaySession, ACompressedLogPlaysAsThePlainOne) {
+  expect_ten_seconds_in_one(zstd_compressed(ten_second_log(), 3));
+}
+
+TEST_F(ReplaySession, ACompressedLogCutShortPlaysToTheCutAndSaysWhy) {
+  const std::string z = zstd_compressed(ten_second_log(), 2);
+  WATCH w;
+  w.steps = {{kStartMs, [] { return screen_has(second(4)) && screen_has("End of replay: the compressed log ends"); },
+              nullptr}};
+  EXPECT_EQ(run_replay(&w, z.substr(0, z.size() - 5), "max"), 0);
+  EXPECT_EQ(w.timed_out, std::vector<std::string>{});
+  EXPECT_FALSE(screen_has(second(9)));
 }
 
 TEST_F(ReplaySession, AtFullSpeedEverythingComesWithoutTheClockMoving) {

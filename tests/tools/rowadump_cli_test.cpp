@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -65,6 +66,34 @@ TEST(RowadumpCli, AnUnreadableFileIsReportedAndTheOthersDecoded) {
   r = run(testing::TempDir() + " 2>&1");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("Is a directory"), std::string::npos) << r.out;
+}
+
+// A compressed log (as the station keeps closed hours, made here by the
+// zstd program) gives what the plain one gives, in every output.
+TEST(RowadumpCli, CompressedLogsDecodeAsThePlainOnes) {
+  const std::string plain = testing::TempDir() + "z-hour.ROW";
+  ASSERT_EQ(std::system((std::string(ROWA_BUILD_DIR) + "/rowasim --fixed-time=1735689600 --seed=4 --duration=120 --out=" +
+                         plain + " --outage=30+5")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system(("zstd -q -f --check " + plain + " -o " + plain + ".zst").c_str()), 0);
+  for (const char* mode : {"", "--json", "--track=csv", "--track=gpx"}) {
+    const RUN a = run(std::string(mode) + " " + plain);
+    const RUN b = run(std::string(mode) + " " + plain + ".zst");
+    EXPECT_EQ(a.status, 0) << mode;
+    EXPECT_EQ(b.status, 0) << mode;
+    EXPECT_GT(a.out.size(), 1000u) << mode;
+    EXPECT_TRUE(a.out == b.out) << mode;
+    // From standard input too.
+    EXPECT_TRUE(run(std::string(mode) + " < " + plain + ".zst").out == a.out) << mode;
+  }
+  // Cut short, what was there is shown and the fault is a failure.
+  ASSERT_EQ(std::system(("head -c 2000 " + plain + ".zst > " + plain + ".cut.zst").c_str()), 0);
+  const RUN cut = run(plain + ".cut.zst 2>&1");
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_NE(cut.out.find("rowadump: cannot read '" + plain + ".cut.zst': the compressed log ends in the middle"),
+            std::string::npos)
+      << cut.out;
 }
 
 TEST(RowadumpCli, JsonLinesWithOffsetsAcrossFiles) {
