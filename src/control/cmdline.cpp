@@ -6,7 +6,7 @@
 #include "control/cmdline.h"
 
 #include "console/pc_port.h"
-#include "control/logging.h"
+#include "rawlog/rawlog.h"
 #include "serial/serial.h"
 
 int ParseCommandLine(int argc, char** argv) {

@@ -9,17 +9,18 @@
 
 #include "almanac/transfer.h"
 #include "commands/keystrokes.h"
+#include "console/log_dialogs.h"
 #include "console/pc_port.h"
 #include "console/prompts.h"
 #include "console/windows.h"
 #include "console/line_io.h"
-#include "control/logging.h"
 #include "control/main_loop.h"
 #include "control/routing.h"
 #include "control/sky_session.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "protocol/build.h"
+#include "rawlog/rawlog.h"
 
 static constexpr uint8_t kCtrlF = 0x06, kCtrlG = 0x07, kCtrlI = 0x09, kCR = 0x0D, kCtrlW = 0x17, kEsc = 0x1B;
 // The receiver switches its port after the command that changed it; the PC

@@ -8,11 +8,11 @@
 
 #include "console/key_wait.h"
 #include "console/line_io.h"
+#include "console/log_dialogs.h"
 #include "console/pc_port.h"
 #include "console/windows.h"
 #include "control/cmdline.h"
 #include "control/dispatcher.h"
-#include "control/logging.h"
 #include "control/options.h"
 #include "control/routing.h"
 #include "control/serial_io.h"
@@ -25,6 +25,7 @@
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "protocol/unpack.h"
+#include "rawlog/rawlog.h"
 
 int16_t serial_port_hold;
 
@@ -61,6 +62,7 @@ static void reset_global_state() {
   routing_reset();
   serial_port_hold = 0;
   log_reset();
+  install_log_hooks();
   std::memset(&rpt, 0, sizeof rpt);
   losses_told = serial_loss_count();
   returns_told = serial_back_count();

@@ -1,17 +1,19 @@
-// Report routing by the reply counters, the panel printer, and the echo of
-// bytes that arrive outside packets.
+// Report routing by the reply counters, the panel printer, the echo of
+// bytes that arrive outside packets, and what the log tells on its own.
 
 #include <cstring>
 
 #include "control/routing.h"
 
+#include "console/log_dialogs.h"
+#include "console/pc_port.h"
 #include "console/windows.h"
-#include "control/logging.h"
 #include "control/serial_io.h"
 #include "display/panel_text.h"
 #include "display/report_text.h"
 #include "platform/screen.h"
 #include "protocol/unpack.h"
+#include "rawlog/rawlog.h"
 
 // Report lines start with a plain CR LF, so a report printed right after a
 // fresh command window leaves its header line standing.
@@ -103,3 +105,23 @@ void rawprint(int newbyte) {
   raw_text(newbyte, &nprintchar, &raw_sink);
   switch_window(win);
 }
+
+// An hourly switch is shown in a fresh command window, below the time report
+// that caused it; a write error interrupts no dialog, so it goes to the
+// report window.
+static void show_log_note(LOG_NOTE note, const char* name, int err) {
+  if (note != LOG_NOTE::kWriteFailed) {
+    show_hour_note(note, name, err);
+    return;
+  }
+  char line[kFilenameSize + 128];
+  log_note_line(note, name, err, line, sizeof line);
+  report_line(line);
+}
+
+// A log being played back is the port's device, never logged to.
+static const char* port_device_path() { return serial_device_path(pdef.port); }
+
+static const LOG_HOOKS console_log_hooks = {show_log_note, port_device_path};
+
+void install_log_hooks() { log_set_hooks(&console_log_hooks); }

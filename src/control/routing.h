@@ -1,6 +1,6 @@
 #pragma once
-// Report routing by the reply counters, the panel printer, and the echo of
-// bytes that arrive outside packets.
+// Report routing by the reply counters, the panel printer, the echo of
+// bytes that arrive outside packets, and what the log tells on its own.
 
 #include <cstdint>
 
@@ -34,3 +34,8 @@ void rawprint(int newbyte);
 // Shows `text` on a line of its own in the report window and returns to
 // the window that was current; echoed raw text starts a new line after it.
 void report_line(const char* text);
+
+// Makes the log tell its notes on the console (an hourly switch in a fresh
+// command window, a write error in the report window) and keeps it out of
+// the port's device.
+void install_log_hooks();

@@ -1,24 +1,18 @@
 // The two byte-level functions through which the program reads and writes
 // the serial line; every received byte is logged when a log is open.
 
-#include <cerrno>
-#include <cstdio>
-
 #include "control/serial_io.h"
 
 #include "console/pc_port.h"
-#include "control/logging.h"
 #include "protocol/build.h"
+#include "rawlog/rawlog.h"
 #include "serial/serial.h"
 
 PACKET_COUNTS packet_counts;
 
 static int logged_getb() {
   const int b = get_char(pdef.port);
-  // Buffered: a system call only when the stream's buffer is full or the
-  // wait loop writes the log out. Only the main flow uses the stream, so
-  // the byte goes in without taking the stream's lock.
-  if (b >= 0 && rowastream && putc_unlocked(b, rowastream) == EOF) log_write_failed(errno);
+  if (b >= 0) log_putb(static_cast<uint8_t>(b));
   return b;
 }
 

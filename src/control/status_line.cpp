@@ -9,10 +9,10 @@
 #include "commands/keystrokes.h"
 #include "console/windows.h"
 #include "console/pc_port.h"
-#include "control/logging.h"
 #include "control/routing.h"
 #include "control/serial_io.h"
 #include "platform/clock.h"
+#include "rawlog/rawlog.h"
 #include "serial/serial.h"
 
 constexpr uint32_t kRedrawIntervalMs = 1000;

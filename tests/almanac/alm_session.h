@@ -12,7 +12,6 @@
 
 #include "console/windows.h"
 #include "console/pc_port.h"
-#include "control/logging.h"
 #include "control/main_loop.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
@@ -20,6 +19,7 @@
 #include "protocol/unpack.h"
 #include "serial/loopback.h"
 #include "fake_rcvr.h"
+#include "rawlog/rawlog.h"
 #include "scratch_dir.h"
 #include "wire_bytes.h"
 

@@ -11,10 +11,10 @@
 
 #include "console/pc_port.h"
 #include "control/dispatcher.h"
-#include "control/logging.h"
 #include "control/main_loop.h"
 #include "control/routing.h"
 #include "control/session_script.h"
+#include "rawlog/rawlog.h"
 #include "serial/loopback.h"
 #include "scratch_dir.h"
 #include "wire_bytes.h"

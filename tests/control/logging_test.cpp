@@ -18,14 +18,16 @@
 #include "console/prompts.h"
 #include "console/windows.h"
 #include "console/line_io.h"
+#include "console/log_dialogs.h"
 #include "console/pc_port.h"
 #include "control/cmdline.h"
-#include "control/logging.h"
 #include "control/main_loop.h"
+#include "control/routing.h"
 #include "control/serial_io.h"
 #include "control/session_script.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
+#include "rawlog/rawlog.h"
 #include "serial/loopback.h"
 #include "scratch_dir.h"
 #include "wire_bytes.h"
@@ -80,6 +82,7 @@ std::string joined(const Screen& lines) {
 void reset_log_state() {
   if (rowastream) fclose(rowastream);
   log_reset();
+  install_log_hooks();
   set_cmd_esc(0);
 }
 

@@ -10,7 +10,6 @@
 
 #include "console/pc_port.h"
 #include "control/cmdline.h"
-#include "control/logging.h"
 #include "control/main_loop.h"
 #include "control/routing.h"
 #include "control/status_line.h"
@@ -19,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
+#include "rawlog/rawlog.h"
 #include "scratch_dir.h"
 #include "serial/loopback.h"
 #include "wire_bytes.h"

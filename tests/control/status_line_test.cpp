@@ -13,13 +13,13 @@
 
 #include "console/windows.h"
 #include "console/pc_port.h"
-#include "control/logging.h"
 #include "control/routing.h"
 #include "control/serial_io.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "platform/screen_rows.h"
+#include "rawlog/rawlog.h"
 #include "serial/loopback.h"
 #include "serial/serial.h"
 
