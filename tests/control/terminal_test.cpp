@@ -133,8 +133,11 @@ TEST_F(Terminal, AKeyPressedDuringALongStreamIsActedOn) {
   const long before_key = written.load();
   t.keys("Escape");
   EXPECT_TRUE(t.wait_for("Press ESC to exit program")) << t.screen();
-  // The stream went on meanwhile; the key did not wait for it to end.
-  EXPECT_GT(written.load(), before_key);
+  // The stream goes on while the prompt is up; the key did not wait for it to
+  // end. A slow build may act on the key before the writer has had room, so
+  // the test waits for the line to take more rather than assume a pace.
+  EXPECT_TRUE(TmuxSession::poll(10.0, [&] { return written.load() > before_key; }))
+      << "nothing more was written after the key";
   t.keys("Escape");
   EXPECT_EQ(t.exit_status(), 0);
   stop = true;
