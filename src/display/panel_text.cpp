@@ -2,6 +2,24 @@
 
 #include <cstring>
 
+// One line of report text with its marked pairs undone. A mark without a
+// byte after it (a text cut at the end of the buffer) shows as itself.
+static void line_text(const char* s, size_t n, const TEXT_SINK* sink) {
+  const char* end = s + n;
+  while (s < end) {
+    const char* mark = static_cast<const char*>(std::memchr(s, kGlyphMark, static_cast<size_t>(end - s)));
+    if (!mark) {
+      sink->text(s, static_cast<size_t>(end - s));
+      return;
+    }
+    if (mark > s) sink->text(s, static_cast<size_t>(mark - s));
+    const bool pair = mark + 1 < end;
+    const uint8_t next = pair ? static_cast<uint8_t>(mark[1]) : 0;
+    sink->put(pair && next == kMarkedLineFeed ? '\n' : kGlyphMark);
+    s = mark + (pair && (next == kMarkedLineFeed || next == kGlyphMark) ? 2 : 1);
+  }
+}
+
 void panel_text(char* obuf, const TEXT_SINK* sink) {
   char* pos = obuf;
   if (*pos == '\n') ++pos;
@@ -10,10 +28,10 @@ void panel_text(char* obuf, const TEXT_SINK* sink) {
     char* next = std::strchr(pos, '\n');
     if (next) {
       *next = '\0';
-      sink->text(pos, static_cast<size_t>(next - pos));
+      line_text(pos, static_cast<size_t>(next - pos), sink);
       ++next;
     } else {
-      sink->text(pos, std::strlen(pos));
+      line_text(pos, std::strlen(pos), sink);
     }
     pos = next;
   }

@@ -13,9 +13,17 @@ struct TEXT_SINK {
   void (*text)(const char* s, size_t n);
 };
 
+// Report text keeps a line feed copied from a packet apart from the line
+// feeds that end its lines: it is written as kGlyphMark, kMarkedLineFeed,
+// and the mark byte itself as kGlyphMark twice. panel_text gives the sink
+// the byte that was copied.
+constexpr uint8_t kGlyphMark = 0x1B;
+constexpr uint8_t kMarkedLineFeed = 'n';
+
 // Writes report text line by line: every line starts with a line break and
 // no break follows the last one; a leading line feed makes no empty line.
-// Replaces the line feeds of `obuf` by NULs while it goes.
+// Marked pairs reach the sink as the one byte they stand for, a line feed
+// as its glyph. Replaces the line feeds of `obuf` by NULs while it goes.
 void panel_text(char* obuf, const TEXT_SINK* sink);
 
 // Echoes one raw byte with the raw-text rules: CR and LF end a line that has

@@ -77,3 +77,9 @@ int rpt_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Appends one line feed without a terminating NUL, as the hex dump does.
 void rpt_newline();
+
+// Appends text copied from a packet, up to its first NUL or `n` bytes, so
+// that every byte shows as its glyph: a line feed in it (and the marker byte
+// of panel_text.h) is written as a marked pair, never as a line end. A pair
+// that would pass the end of the buffer is left out whole.
+void rpt_received_text(const uint8_t* s, size_t n);

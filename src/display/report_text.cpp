@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "display/fastfmt.h"
+#include "display/panel_text.h"
 #include "display/report_kind.h"
 #include "display/report_table.h"
 
@@ -39,6 +40,18 @@ int rpt_printf(const char* fmt, ...) {
 void rpt_newline() {
   // The last byte stays free for the terminating NUL.
   if (pbuf_end - pbuf > 1) *pbuf++ = '\n';
+}
+
+void rpt_received_text(const uint8_t* s, size_t n) {
+  for (size_t i = 0; i < n && s[i] != 0; ++i) {
+    const bool marked = s[i] == '\n' || s[i] == kGlyphMark;
+    const long need = marked ? 2 : 1;
+    // The last byte stays free for the terminating NUL.
+    if (pbuf_end - pbuf <= need) break;
+    if (marked) *pbuf++ = static_cast<char>(kGlyphMark);
+    *pbuf++ = static_cast<char>(s[i] == '\n' ? kMarkedLineFeed : s[i]);
+  }
+  if (pbuf < pbuf_end) *pbuf = '\0';
 }
 
 RPT_OUTCOME rpt_parsed() { return parsed; }

@@ -287,7 +287,8 @@ void text(const HEARTBEAT_SETTINGS& r) {
   rpt_printf("\n   Heartbeat Sentence: %s (%d)", table_text(HBSentenceText, r.HeartBeatSentence, "Unknown"),
              r.HeartBeatSentence);
   rpt_printf("\n   Top-of-hour offset %d, Frequency %d ", r.TopOfHourOffset, r.Frequency);
-  rpt_printf("\n   VehicleID = %s", reinterpret_cast<const char*>(r.VehicleID));
+  rpt_printf("\n   VehicleID = ");
+  rpt_received_text(reinterpret_cast<const uint8_t*>(r.VehicleID), sizeof r.VehicleID);
 }
 
 void json(const HEARTBEAT_SETTINGS& r, JSON_LINE* out) {

@@ -136,7 +136,10 @@ struct SYSTEM_MESSAGE {
 
 int unpack(const ROWAPKT* rpt, SYSTEM_MESSAGE* r) { return rpt_0x48(rpt, r->message); }
 
-void text(const SYSTEM_MESSAGE& r) { rpt_printf("\nGPS message: %s", reinterpret_cast<const char*>(r.message)); }
+void text(const SYSTEM_MESSAGE& r) {
+  rpt_printf("\nGPS message: ");
+  rpt_received_text(r.message, sizeof r.message);
+}
 
 void json(const SYSTEM_MESSAGE& r, JSON_LINE* out) {
   // The text the window shows: up to the first 0 byte.

@@ -100,10 +100,18 @@ TEST_F(Session, ControlBytesInReportTextShowAsTheGlyphsRowadumpPrints) {
   } cases[] = {
       {"carriage returns", message("LEGIT TEXT\r\r\rFAKE!!!!!"), {"GPS message: LEGIT TEXT\r\r\rFAKE!!!!!"}},
       {"backspace, bell, escape", message("OK\b\b\a\x1b[2JNO"), {"GPS message: OK\b\b\a\x1b[2JNO"}},
+      // Line feeds would otherwise add rows that look like reports of their own.
+      {"line feeds stay on the line", message("AB\b\b\b\b\b\b\b\b\bXY\n\n\n\nZ\x1b[2J"),
+       {"GPS message: AB\b\b\b\b\b\b\b\b\bXY\n\n\n\nZ\x1b[2J"}},
+      {"a line feed first and last", message("\nEND\n"), {"GPS message: \nEND\n"}},
       {"vehicle id of 0x8F-40",
        framed(0x8F, {0x40, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, '\r', '\b', 0x1B, 0x07}),
        {"Flags (1): ID", "   Heartbeat Sentence: AL (0)", "   Top-of-hour offset 0, Frequency 1",
         "   VehicleID = \r\b\x1b\a"}},
+      {"line feeds in the vehicle id of 0x8F-40",
+       framed(0x8F, {0x40, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, '\n', 'n', 0x1B, '\n'}),
+       {"Flags (1): ID", "   Heartbeat Sentence: AL (0)", "   Top-of-hour offset 0, Frequency 1",
+        "   VehicleID = \nn\x1b\n"}},
   };
   for (const auto& c : cases) {
     Script s;

@@ -20,6 +20,14 @@ void text(const char* s, size_t n) {
 }
 const TEXT_SINK sink = {brk, put, text};
 
+std::vector<std::string> panel(const std::string& text) {
+  lines.clear();
+  std::vector<char> buf(text.begin(), text.end());
+  buf.push_back('\0');
+  panel_text(buf.data(), &sink);
+  return lines;
+}
+
 TEST(PanelText, LineRules) {
   struct {
     const char* name;
@@ -32,13 +40,28 @@ TEST(PanelText, LineRules) {
       {"trailing feed makes nothing", "\nA\n", {"A"}},
       {"empty text prints nothing", "", {}},
   };
-  for (auto& c : cases) {
-    lines.clear();
-    std::vector<char> buf(c.text.begin(), c.text.end());
-    buf.push_back('\0');
-    panel_text(buf.data(), &sink);
-    EXPECT_EQ(lines, c.out) << c.name;
-  }
+  for (const auto& c : cases) EXPECT_EQ(panel(c.text), c.out) << c.name;
+}
+
+// Bytes copied from a packet come as marked pairs and reach the sink as the
+// byte they stand for, without a line break.
+TEST(PanelText, MarkedBytesAreGlyphsOnTheLine) {
+  const std::string mark(1, static_cast<char>(kGlyphMark));
+  const std::string lf = mark + static_cast<char>(kMarkedLineFeed);
+  struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"marked line feed", "\nA" + lf + "B", {"A\nB"}},
+      {"marked line feeds in a row", "\n" + lf + lf + lf, {"\n\n\n"}},
+      {"marked mark", "\nA" + mark + mark + "n", {"A" + mark + "n"}},
+      {"marked line feed beside real line ends", "\nA" + lf + "\n" + lf + "B\nC", {"A\n", "\nB", "C"}},
+      {"mark cut at the end of the text", "\nA" + mark, {"A" + mark}},
+      {"mark cut at the end of a line", "\nA" + mark + "\nB", {"A" + mark, "B"}},
+      {"mark before another byte", "\n" + mark + "[2J", {mark + "[2J"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(panel(c.text), c.out) << c.name;
 }
 
 std::vector<std::string> raw(const std::string& in, int16_t start_count = 0) {

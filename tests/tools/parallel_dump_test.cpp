@@ -80,9 +80,9 @@ TEST(ParallelDump, SameTextAsTheSingleThreadedDecoder) {
   }
 }
 
-TEST(ParallelDump, ReportTextEndingInALineFeed) {
-  // A report whose text ends in a line feed leaves an empty last line, and
-  // the pipeline adds no line feed after it (found by the fuzzer).
+TEST(ParallelDump, LineFeedsEndingAMessageStayOnItsLine) {
+  // A message that ends in line feeds once left empty lines behind it, and
+  // the pipeline had to add no line feed after them (found by the fuzzer).
   const std::vector<uint8_t> in = {0x10, 0x48, 0x9b, 0xff, 0xff, 0xff, 0xfd, 0x0a, 0x0a, 0x0a, 0x0a,
                                    0x0a, 0x00, 0x1a, 0xff, 0xff, 0xff, 0xff, 0x5e, 0x00, 0x00, 0x42,
                                    0x88, 0x5a, 0x10, 0x03};
@@ -94,8 +94,10 @@ TEST(ParallelDump, ReportTextEndingInALineFeed) {
   pdump_feed(in.data(), in.size());
   pdump_finish();
   EXPECT_EQ(collected, expected);
-  // Five line feeds in the message: four line breaks, the last line empty.
-  EXPECT_EQ(collected, "GPS message: \xC2\xA2\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xB2\n\n\n\n");
+  // The five line feeds show as their glyph on the message's one line.
+  EXPECT_EQ(collected,
+            "GPS message: \xC2\xA2\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xB2"
+            "\xE2\x97\x99\xE2\x97\x99\xE2\x97\x99\xE2\x97\x99\xE2\x97\x99\n");
 }
 
 TEST(ParallelDump, EmptyAndNoTextStreams) {
@@ -189,7 +191,7 @@ TEST(ParallelDump, JsonOfAShortStream) {
 // single-threaded decoder writes it.
 TEST(ParallelDump, GlyphsAtEveryPlaceOfALine) {
   std::vector<uint8_t> in;
-  for (uint8_t odd : {0x1F, 0x7F, 0x80, 0xB0, 0xFF, 0x20, 0x7E}) {
+  for (uint8_t odd : {0x1F, 0x7F, 0x80, 0xB0, 0xFF, 0x20, 0x7E, 0x0A, 0x1B}) {
     for (size_t at = 0; at < 22; ++at) {
       std::vector<uint8_t> text(22, 'a');
       text[at] = odd;
@@ -204,7 +206,7 @@ TEST(ParallelDump, GlyphsAtEveryPlaceOfALine) {
   for (size_t at = expected.find("GPS message: "); at != std::string::npos; at = expected.find("GPS message: ", at + 1)) {
     ++messages;
   }
-  ASSERT_EQ(messages, 7u * 22u) << "every packet is shown as a message";
+  ASSERT_EQ(messages, 9u * 22u) << "every packet is shown as a message";
   for (int workers : {0, 2}) {
     print_msg_table_header(0x01, scratch, sizeof scratch, 0);
     collected.clear();
