@@ -1,0 +1,196 @@
+#include "monitor/event_buffer.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "display/gps_clock.h"
+#include "display/json_line.h"
+#include "display/rpt_json.h"
+
+namespace {
+
+constexpr int kSubBits = 16;
+constexpr unsigned kSubMax = (1u << kSubBits) - 1;
+
+struct SLOT {
+  EVENT_KEY key;
+  size_t off, len;
+};
+
+// Frames are laid end to end in `bytes`; a frame that does not fit before
+// the end starts again at 0, so every frame is one contiguous copy.
+char bytes[kEventLimits.bytes];
+SLOT slots[kEventLimits.events];
+EVENT_LIMITS limits = kEventLimits;
+size_t first, count;  // the oldest slot and how many are kept
+size_t write_off;
+bool evicted;
+EVENT_KEY evicted_newest;
+EVENT_KEY newest;
+std::mutex lock;
+std::atomic<void (*)()> wake_hook{nullptr};
+
+// Written by the adding thread only.
+GPS_CLOCK stream_clock;
+JSON_LINE line;
+
+SLOT& oldest() { return slots[first]; }
+
+void evict() {
+  evicted = true;
+  evicted_newest = oldest().key;
+  first = (first + 1) % limits.events;
+  --count;
+}
+
+bool overlaps(const SLOT& s, size_t off, size_t len) { return s.off < off + len && off < s.off + s.len; }
+
+void format_id(EVENT_KEY key, char* s, size_t n) {
+  const unsigned long long pos = key >> kSubBits;
+  const unsigned sub = static_cast<unsigned>(key & kSubMax);
+  if (sub) {
+    snprintf(s, n, "%llu.%u", pos, sub);
+  } else {
+    snprintf(s, n, "%llu", pos);
+  }
+}
+
+// Stores one frame "id/event/data" whose data is `json` (`json_len`
+// bytes, without its line feed).
+void add(EVENT_KEY key, const char* type, const char* json, size_t json_len) {
+  char head[96];
+  char id[32];
+  format_id(key, id, sizeof id);
+  const int head_len = snprintf(head, sizeof head, "id: %s\nevent: %s\ndata: ", id, type);
+  const size_t len = static_cast<size_t>(head_len) + json_len + 2;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (len > limits.bytes) return;
+    if (write_off + len > limits.bytes) {
+      // The frames left between here and the end are the oldest of all.
+      while (count && oldest().off >= write_off) evict();
+      write_off = 0;
+    }
+    while (count && (count == limits.events || overlaps(oldest(), write_off, len))) evict();
+    char* d = bytes + write_off;
+    std::memcpy(d, head, static_cast<size_t>(head_len));
+    std::memcpy(d + head_len, json, json_len);
+    std::memcpy(d + head_len + json_len, "\n\n", 2);
+    slots[(first + count) % limits.events] = {key, write_off, len};
+    ++count;
+    write_off += len;
+    newest = key;
+  }
+  if (void (*wake)() = wake_hook.load()) wake();
+}
+
+// The next key at stream place `pos`: a report's own, or the next free
+// station event's behind the newest.
+EVENT_KEY key_at(unsigned long long pos, bool report) {
+  const EVENT_KEY base = static_cast<EVENT_KEY>(pos) << kSubBits;
+  if (report) return base > newest ? base : newest + 1;
+  return newest >= base ? newest + 1 : base + 1;
+}
+
+size_t json_length(const JSON_LINE* l, size_t n) { return n > 0 && l->buf[n - 1] == '\n' ? n - 1 : n; }
+
+}  // namespace
+
+void events_reset(EVENT_LIMITS l) {
+  std::lock_guard<std::mutex> hold(lock);
+  limits.bytes = l.bytes < kEventLimits.bytes ? l.bytes : kEventLimits.bytes;
+  limits.events = l.events < kEventLimits.events ? l.events : kEventLimits.events;
+  if (limits.events == 0) limits.events = 1;
+  first = count = write_off = 0;
+  evicted = false;
+  evicted_newest = newest = 0;
+  stream_clock = {};
+}
+
+void events_note_report(const ROWAPKT* rpt, unsigned long long stream_start, unsigned long long stream_end) {
+  // A time report's own time is completed from itself, as rowadump does.
+  gps_clock_update(&stream_clock, rpt);
+  line.clock = &stream_clock;
+  json_begin(&line);
+  json_uint(&line, "offset", stream_start);
+  rpt_json(rpt, &line);
+  const size_t n = json_end(&line, static_cast<long long>(stream_start));
+  add(key_at(stream_end, true), "report", line.buf, json_length(&line, n));
+}
+
+void events_note_station(const char* type, const char* what, const char* detail, unsigned long long stream_pos) {
+  json_begin(&line);
+  json_str(&line, "type", type);
+  json_str(&line, "event", what);
+  if (detail) json_utf8(&line, "detail", detail);
+  const size_t n = json_end(&line, static_cast<long long>(stream_pos));
+  add(key_at(stream_pos, false), type, line.buf, json_length(&line, n));
+}
+
+void events_on_add(void (*wake)()) { wake_hook = wake; }
+
+bool event_key_parse(const char* id, EVENT_KEY* key) {
+  if (*id < '0' || *id > '9') return false;
+  char* end;
+  errno = 0;
+  const unsigned long long pos = strtoull(id, &end, 10);
+  if (errno || pos >> (64 - kSubBits)) return false;
+  unsigned long long sub = 0;
+  if (*end == '.') {
+    const char* s = end + 1;
+    if (*s < '0' || *s > '9') return false;
+    sub = strtoull(s, &end, 10);
+    if (errno || sub > kSubMax) return false;
+  }
+  if (*end) return false;
+  *key = (static_cast<EVENT_KEY>(pos) << kSubBits) | sub;
+  return true;
+}
+
+EVENT_READ events_read(EVENT_KEY* after, char* dst, size_t cap, size_t* len) {
+  std::lock_guard<std::mutex> hold(lock);
+  *len = 0;
+  if (evicted && *after < evicted_newest) {
+    char from[32], to[32];
+    format_id(*after, from, sizeof from);
+    format_id(count ? oldest().key : newest + 1, to, sizeof to);
+    const unsigned long long bytes_lost = (evicted_newest >> kSubBits) - (*after >> kSubBits);
+    char id[32];
+    format_id(evicted_newest, id, sizeof id);
+    const int n = snprintf(dst, cap,
+                           "id: %s\nevent: gap\ndata: {\"type\":\"gap\",\"from\":\"%s\",\"to\":\"%s\","
+                           "\"stream_bytes\":%llu}\n\n",
+                           id, from, to, bytes_lost);
+    if (n < 0 || static_cast<size_t>(n) >= cap) return kEventsNone;
+    *len = static_cast<size_t>(n);
+    *after = evicted_newest;
+    return kEventsGap;
+  }
+  // The first kept event after `after`, by binary search over the keys.
+  size_t lo = 0, hi = count;
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (slots[(first + mid) % limits.events].key <= *after) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  for (size_t i = lo; i < count; ++i) {
+    const SLOT& s = slots[(first + i) % limits.events];
+    if (*len + s.len > cap) break;
+    std::memcpy(dst + *len, bytes + s.off, s.len);
+    *len += s.len;
+    *after = s.key;
+  }
+  return *len ? kEventsCopied : kEventsNone;
+}
+
+EVENT_KEY events_newest() {
+  std::lock_guard<std::mutex> hold(lock);
+  return newest;
+}

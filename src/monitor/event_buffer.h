@@ -1,0 +1,55 @@
+#pragma once
+// The station's events for Server-Sent Events clients: each received report
+// as its JSON object, and the station's own link, log and console events,
+// kept in a bounded buffer as ready SSE frames. An event's id is its place
+// in the receiver stream: "P" for the report that ends at byte P, "P.N" for
+// the Nth station event noted at that place, so ids only grow and a client
+// that reconnects can be given exactly what it missed.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "protocol/packet.h"
+
+// A place in the event sequence; events_key 0 is before every event.
+using EVENT_KEY = unsigned long long;
+
+// Sizes of the buffer: frames' bytes and number of events.
+struct EVENT_LIMITS {
+  size_t bytes;
+  size_t events;
+};
+constexpr EVENT_LIMITS kEventLimits = {4u << 20, 16384};
+
+// Empties the buffer and sets its size (at most kEventLimits); ids start
+// again from the stream's beginning.
+void events_reset(EVENT_LIMITS limits);
+
+// Adds report `rpt`, whose last byte is byte `stream_end` of the receiver
+// stream (counted from 1) and whose first is at `stream_start`, as an event
+// "report": the object `rowadump --json` writes for it, "offset" the
+// report's place in the stream.
+void events_note_report(const ROWAPKT* rpt, unsigned long long stream_start, unsigned long long stream_end);
+
+// Adds a station event of type `type` ("link", "log", "console") at stream
+// place `stream_pos`: the object {"type":…,"event":`what`,"detail":`detail`}
+// (`detail` may be null).
+void events_note_station(const char* type, const char* what, const char* detail, unsigned long long stream_pos);
+
+// Calls `wake` (may be null) after every event added, from the adding thread.
+void events_on_add(void (*wake)());
+
+// Parses an SSE id ("P" or "P.N") into its key; false when `id` is no id.
+bool event_key_parse(const char* id, EVENT_KEY* key);
+
+enum EVENT_READ { kEventsNone, kEventsCopied, kEventsGap };
+
+// Copies whole frames of the events after `after` into `dst` (`cap`
+// bytes), as many as fit, and moves `after` to the last one copied. When
+// events after `after` have already left the buffer, writes one "gap" frame
+// instead (saying from which id to which and how many stream bytes) and
+// moves `after` to just before the oldest event kept.
+EVENT_READ events_read(EVENT_KEY* after, char* dst, size_t cap, size_t* len);
+
+// The key of the newest event, or 0.
+EVENT_KEY events_newest();
