@@ -110,18 +110,10 @@ MHD_Response* make_response(MHD_Connection* conn, HTTP_REPLY* r) {
   return nullptr;
 }
 
-MHD_Result on_request(void*, MHD_Connection* conn, const char* url, const char* method, const char*,
-                      const char*, size_t* upload_size, void** con_cls) {
-  // Nothing is uploaded to a read-only port: a body is read and dropped.
-  if (*con_cls == nullptr) {
-    static int seen;
-    *con_cls = &seen;
-    return MHD_YES;
-  }
-  if (*upload_size) {
-    *upload_size = 0;
-    return MHD_YES;
-  }
+MHD_Result on_request(void*, MHD_Connection* conn, const char* url, const char* method, const char*, const char*,
+                      size_t*, void**) {
+  // Every route answers from the request line and headers alone, at once;
+  // a body sent to this read-only port is never read.
   HTTP_REQUEST req;
   req.method = method;
   req.path = url;

@@ -143,12 +143,12 @@ void receiver_status(const MON_STATE* s, uint32_t now_ms, double stale_s, TEXT_O
   const bool health = mon_fresh(s->health, now_ms, stale_s);
   fresh_gauge(out, "rowa_receiver_status_code", "The receiver's status code (0: doing fixes).", health,
               s->status_code);
-  fresh_gauge(out, "rowa_receiver_error_bits", "The receiver's error bits (battery, antenna).", health,
+  fresh_gauge(out, "rowa_receiver_error_flags", "The receiver's error bits (battery, antenna).", health,
               s->error_code);
-  family(out, "rowa_receiver_machine_status_bits", "gauge", "The receiver's machine status bytes.");
+  family(out, "rowa_receiver_machine_status_flags", "gauge", "The receiver's machine status bytes.");
   if (mon_fresh(s->machine, now_ms, stale_s)) {
-    out_printf(out, "rowa_receiver_machine_status_bits{byte=\"1\"} %u\n", s->status_1);
-    out_printf(out, "rowa_receiver_machine_status_bits{byte=\"2\"} %u\n", s->status_2);
+    out_printf(out, "rowa_receiver_machine_status_flags{byte=\"1\"} %u\n", s->status_1);
+    out_printf(out, "rowa_receiver_machine_status_flags{byte=\"2\"} %u\n", s->status_2);
   }
 }
 

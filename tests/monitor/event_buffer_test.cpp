@@ -1,0 +1,147 @@
+#include "monitor/event_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "monitor/packets.h"
+
+namespace {
+
+std::string read_all(EVENT_KEY* after, EVENT_READ* got = nullptr) {
+  static char buf[1 << 20];
+  size_t len;
+  const EVENT_READ r = events_read(after, buf, sizeof buf, &len);
+  if (got) *got = r;
+  return std::string(buf, len);
+}
+
+// The ids of the frames in `text`, in order.
+std::vector<std::string> ids(const std::string& text) {
+  std::vector<std::string> v;
+  for (size_t at = text.find("id: "); at != std::string::npos; at = text.find("\nid: ", at + 1)) {
+    const size_t from = text[at] == '\n' ? at + 5 : at + 4;
+    v.push_back(text.substr(from, text.find('\n', from) - from));
+    at = from;
+  }
+  return v;
+}
+
+TEST(EventBuffer, ReportsAreFramedWithTheirStreamPlace) {
+  events_reset(kEventLimits);
+  events_note_report(health(0, 0).get(), 1, 6);
+  events_note_station("link", "lost", "tcp:127.0.0.1:4001", 6);
+  events_note_report(health(0, 1).get(), 7, 12);
+  EVENT_KEY after = 0;
+  const std::string text = read_all(&after);
+  EXPECT_EQ(ids(text), (std::vector<std::string>{"6", "6.1", "12"}));
+  EXPECT_NE(text.find("event: report\ndata: {\"offset\":1,\"id\":\"0x46\",\"name\":"), std::string::npos) << text;
+  EXPECT_NE(text.find("event: link\ndata: {\"type\":\"link\",\"event\":\"lost\",\"detail\":\"tcp:127.0.0.1:4001\"}\n\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(read_all(&after), "") << "nothing new";
+}
+
+// A client that reconnects with the id it saw last gets exactly what came
+// after it.
+TEST(EventBuffer, ResumesAfterTheLastId) {
+  events_reset(kEventLimits);
+  for (int i = 1; i <= 20; ++i) events_note_report(health(0, 0).get(), i * 10 - 9, i * 10);
+  struct Case {
+    const char* name;
+    const char* last_id;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"mid-stream", "170", {"180", "190", "200"}},
+      {"between two ids", "175", {"180", "190", "200"}},
+      {"the newest", "200", {}},
+  };
+  for (const Case& c : cases) {
+    EVENT_KEY after;
+    ASSERT_TRUE(event_key_parse(c.last_id, &after)) << c.name;
+    EXPECT_EQ(ids(read_all(&after)), c.expected) << c.name;
+  }
+}
+
+// Events that left the bounded buffer are told as one gap, and the stream
+// goes on from the oldest kept.
+TEST(EventBuffer, EventsThatLeftTheBufferAreOneGap) {
+  events_reset({1 << 20, 4});
+  for (int i = 1; i <= 10; ++i) events_note_report(health(0, 0).get(), i * 100 - 99, i * 100);
+  EVENT_KEY after;
+  ASSERT_TRUE(event_key_parse("300", &after));
+  EVENT_READ got;
+  const std::string gap = read_all(&after, &got);
+  EXPECT_EQ(got, kEventsGap);
+  EXPECT_EQ(gap,
+            "id: 600\nevent: gap\ndata: {\"type\":\"gap\",\"from\":\"300\",\"to\":\"700\",\"stream_bytes\":300}\n\n");
+  EXPECT_EQ(ids(read_all(&after, &got)), (std::vector<std::string>{"700", "800", "900", "1000"}));
+  EXPECT_EQ(got, kEventsCopied);
+}
+
+// The byte bound holds as the frames wrap around the buffer's end.
+TEST(EventBuffer, TheByteBoundHoldsAcrossTheWrap) {
+  events_reset({2000, 1000});
+  for (int i = 1; i <= 500; ++i) events_note_report(health(0, static_cast<uint8_t>(i)).get(), i * 10 - 9, i * 10);
+  EVENT_KEY after;
+  ASSERT_TRUE(event_key_parse("1", &after));
+  EVENT_READ got;
+  read_all(&after, &got);
+  ASSERT_EQ(got, kEventsGap);
+  const std::string kept = read_all(&after);
+  const auto v = ids(kept);
+  ASSERT_FALSE(v.empty());
+  EXPECT_LE(kept.size(), 2000u);
+  EXPECT_EQ(v.back(), "5000");
+  // The kept ones are consecutive and whole.
+  for (size_t i = 1; i < v.size(); ++i) EXPECT_EQ(std::stoul(v[i]), std::stoul(v[i - 1]) + 10) << i;
+  EXPECT_EQ(kept.substr(kept.size() - 2), "\n\n");
+}
+
+TEST(EventBuffer, ReadsOnlyWholeFramesIntoASmallBuffer) {
+  events_reset(kEventLimits);
+  for (int i = 1; i <= 5; ++i) events_note_report(health(0, 0).get(), i * 10 - 9, i * 10);
+  EVENT_KEY after = 0;
+  char small[300];
+  size_t len;
+  std::vector<std::string> seen;
+  while (events_read(&after, small, sizeof small, &len) == kEventsCopied) {
+    const std::string part(small, len);
+    EXPECT_EQ(part.substr(part.size() - 2), "\n\n");
+    for (auto& id : ids(part)) seen.push_back(id);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"10", "20", "30", "40", "50"}));
+}
+
+TEST(EventBuffer, ParsesOnlyItsOwnIds) {
+  struct Case {
+    const char* id;
+    bool ok;
+    EVENT_KEY key;
+  };
+  const Case cases[] = {
+      {"0", true, 0},
+      {"12", true, 12ull << 16},
+      {"12.3", true, (12ull << 16) | 3},
+      {"", false, 0},
+      {"-1", false, 0},
+      {"12.", false, 0},
+      {"12.x", false, 0},
+      {"12 ", false, 0},
+      {"12.65536", false, 0},
+      {"99999999999999999999999", false, 0},
+      {"281474976710656", false, 0},
+      {"abc", false, 0},
+  };
+  for (const Case& c : cases) {
+    EVENT_KEY key = 0;
+    EXPECT_EQ(event_key_parse(c.id, &key), c.ok) << c.id;
+    if (c.ok) {
+      EXPECT_EQ(key, c.key) << c.id;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "monitor/http_server.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "monitor/event_buffer.h"
+#include "monitor/http_client.h"
+#include "monitor/http_routes.h"
+#include "monitor/packets.h"
+#include "monitor/station_state.h"
+#include "scratch_dir.h"
+
+namespace {
+
+class HttpServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir_.file("T300-012.ROW")) << "0123456789";
+    std::ofstream(dir_.file("secret")) << "not served";
+    http_routes_setup(10, dir_.path().c_str());
+    mon_reset("tcp:127.0.0.1:4001");
+    events_reset(kEventLimits);
+  }
+  void start(unsigned max_connections = 64, unsigned timeout_s = 2) {
+    HTTP_OPTIONS o = http_default_options();
+    o.port = 0;
+    o.max_connections = max_connections;
+    o.timeout_s = timeout_s;
+    char err[256];
+    ASSERT_TRUE(http_start(o, err, sizeof err)) << err;
+    port_ = http_port();
+    ASSERT_NE(port_, 0);
+  }
+  void TearDown() override { http_stop(); }
+
+  ScratchDir dir_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(HttpServer, AnswersTheReadOnlyRoutes) {
+  start();
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* path;
+    const char* headers;
+    int status;
+    const char* in_head;
+    const char* body;  // null: not compared
+  };
+  const Case cases[] = {
+      {"metrics", "GET", "/metrics", "", 200, "Content-Type: text/plain; version=0.0.4", nullptr},
+      {"metrics, head only", "HEAD", "/metrics", "", 200, "Content-Type: text/plain; version=0.0.4", ""},
+      {"state", "GET", "/api/state", "", 200, "Content-Type: application/json", nullptr},
+      {"post", "POST", "/metrics", "Content-Length: 3\r\n", 405, "Allow: GET, HEAD", nullptr},
+      {"delete", "DELETE", "/logs/T300-012.ROW", "", 405, "Allow: GET, HEAD", nullptr},
+      {"log", "GET", "/logs/T300-012.ROW", "", 200, "Accept-Ranges: bytes", "0123456789"},
+      {"log resumed", "GET", "/logs/T300-012.ROW", "Range: bytes=7-\r\n", 206, "Content-Range: bytes 7-9/10",
+       "789"},
+      {"encoded slashes", "GET", "/logs/..%2f..%2fetc%2fpasswd", "", 404, "", nullptr},
+      {"dot dot", "GET", "/logs/../secret", "", 404, "", nullptr},
+      {"encoded name of a file not listed", "GET", "/logs/%73ecret", "", 404, "", nullptr},
+      {"no such page", "GET", "/admin", "", 404, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    const HTTP_ANSWER a = http_get(port_, c.path, c.method, c.headers);
+    EXPECT_EQ(a.status, c.status) << c.name << "\n" << a.head;
+    EXPECT_NE(a.head.find(c.in_head), std::string::npos) << c.name << "\n" << a.head;
+    if (c.body) {
+      EXPECT_EQ(a.body, c.body) << c.name;
+    }
+    EXPECT_EQ(a.body.find("not served"), std::string::npos) << c.name;
+  }
+}
+
+// A request whose headers pass the bound is refused, and the port serves
+// the next client as before.
+TEST_F(HttpServer, RefusesHugeHeadersAndGoesOn) {
+  start();
+  {
+    HTTP_CLIENT c(port_);
+    ASSERT_TRUE(c.connected());
+    std::string req = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: ";
+    req.append(1 << 20, 'a');
+    req += "\r\n\r\n";
+    c.send(req);  // the server may close before taking all of it
+    const HTTP_ANSWER a = http_split(c.read_all(5000));
+    EXPECT_TRUE(a.status == 0 || a.status == 431 || a.status == 413 || a.status == 400) << a.head;
+  }
+  EXPECT_EQ(http_get(port_, "/metrics").status, 200);
+}
+
+// A thousand connections opened and left idle: the port still answers, an
+// event stream already open still gets its events, and the idle ones are
+// closed after the time-out.
+TEST_F(HttpServer, ThousandIdleConnectionsLeaveOthersServed) {
+  rlimit nofile;
+  getrlimit(RLIMIT_NOFILE, &nofile);
+  if (nofile.rlim_cur < 2600 && nofile.rlim_max >= 2600) {
+    nofile.rlim_cur = 2600;
+    setrlimit(RLIMIT_NOFILE, &nofile);
+  }
+  if (nofile.rlim_cur < 2600) GTEST_SKIP() << "not enough descriptors for the test";
+  start(1100, 1);
+  HTTP_CLIENT stream(port_);
+  stream.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  stream.read_until([](const std::string& s) { return s.find("\r\n\r\n") != std::string::npos; }, 5000);
+
+  std::vector<std::unique_ptr<HTTP_CLIENT>> idle;
+  for (int i = 0; i < 1000; ++i) idle.push_back(std::make_unique<HTTP_CLIENT>(port_));
+  for (auto& c : idle) ASSERT_TRUE(c->connected());
+  // Half of them send part of a request and stop.
+  for (size_t i = 0; i < idle.size(); i += 2) idle[i]->send("GET /metr");
+
+  events_note_report(health(0, 0).get(), 1, 6);
+  const std::string got =
+      stream.read_until([](const std::string& s) { return s.find("id: 6\n") != std::string::npos; }, 5000);
+  EXPECT_NE(got.find("id: 6\nevent: report\n"), std::string::npos) << got;
+  EXPECT_EQ(http_get(port_, "/metrics").status, 200);
+  // The idle ones are let go.
+  for (size_t i = 0; i < idle.size(); i += 97) {
+    idle[i]->read_all(6000);
+    EXPECT_TRUE(idle[i]->closed()) << "connection " << i << " still open";
+  }
+}
+
+// The ids of the frames in an event stream, in order.
+std::vector<std::string> event_ids(const std::string& text) {
+  std::vector<std::string> v;
+  for (size_t at = text.find("\nid: "); at != std::string::npos; at = text.find("\nid: ", at + 1)) {
+    v.push_back(text.substr(at + 5, text.find('\n', at + 5) - at - 5));
+  }
+  return v;
+}
+
+auto has(const std::string& what) {
+  return [what](const std::string& s) { return s.find(what) != std::string::npos; };
+}
+
+TEST_F(HttpServer, EventsComeAsTheyHappenAndResumeAfterTheLastId) {
+  start();
+  auto stream = std::make_unique<HTTP_CLIENT>(port_);
+  stream->send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  const std::string head = stream->read_until(has("\r\n\r\n"), 5000);
+  EXPECT_NE(head.find("Content-Type: text/event-stream"), std::string::npos) << head;
+  for (int i = 1; i <= 3; ++i) {
+    events_note_report(health(0, 0).get(), i * 10 - 9, i * 10);
+    const std::string id = "\nid: " + std::to_string(i * 10) + "\n";
+    EXPECT_NE(stream->read_until(has(id), 5000).find(id), std::string::npos) << "event " << i << " not seen live";
+  }
+  EXPECT_EQ(event_ids(stream->read_all(0)), (std::vector<std::string>{"10", "20", "30"}));
+  // The connection drops; what happens meanwhile is given on reconnecting.
+  stream.reset();
+  events_note_station("log", "opened", "T300-012.ROW", 30);
+  events_note_report(health(0, 0).get(), 31, 40);
+  events_note_report(health(0, 0).get(), 41, 50);
+  HTTP_CLIENT again(port_);
+  again.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nLast-Event-ID: 20\r\n\r\n");
+  const std::string got = again.read_until(has("\nid: 50\n"), 5000);
+  EXPECT_EQ(event_ids(got), (std::vector<std::string>{"30", "30.1", "40", "50"})) << got;
+  EXPECT_NE(got.find("event: log\ndata: {\"type\":\"log\",\"event\":\"opened\",\"detail\":\"T300-012.ROW\"}"),
+            std::string::npos)
+      << got;
+}
+
+// A client that stops reading never holds up the others: it falls out of
+// the buffer and is dropped, while a reading client gets every event.
+TEST_F(HttpServer, ASlowClientIsDroppedNotWaitedFor) {
+  events_reset({64 * 1024, 16384});
+  start(64, 1);
+  HTTP_CLIENT slow(port_), reader(port_);
+  slow.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  reader.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  slow.read_until(has("\r\n\r\n"), 5000);
+  reader.read_until(has("\r\n\r\n"), 5000);
+  // Far more than the buffer and the sockets' buffers hold.
+  constexpr int kEvents = 40000;
+  for (int i = 1; i <= kEvents; ++i) {
+    events_note_report(health(0, 0).get(), i * 10 - 9, i * 10);
+    // The reading client keeps up: it has each hundred before the next.
+    if (i % 100 == 0) reader.read_until(has("\nid: " + std::to_string(i * 10) + "\n"), 5000);
+  }
+  const std::string last = "\nid: " + std::to_string(kEvents * 10) + "\n";
+  const std::string seen = reader.read_until(has(last), 10000);
+  EXPECT_NE(seen.find(last), std::string::npos) << "the reading client missed the end";
+  EXPECT_EQ(seen.find("event: gap"), std::string::npos) << "the reading client fell behind";
+  slow.read_until([](const std::string&) { return false; }, 8000);
+  EXPECT_TRUE(slow.closed()) << "the slow client is still served";
+}
+
+}  // namespace
