@@ -124,12 +124,16 @@ static bool ask_sv_or_all(const char* prompt, uint8_t* sv_prn) {
   return true;
 }
 
+// The channels of a receiver, each tracking one satellite at a time.
+static constexpr int16_t kTrackChannels = 12;
+
 void request_track_info(ROWAPKT* pCmd) {
   uint8_t sv_prn = 0;
   if (!ask_sv_or_all("Enter SV PRN number or 0 for all: ", &sv_prn)) return;
   cmd_0x3C(pCmd, sv_prn);
-  // Asked for all satellites, the receiver sends a status report for each.
-  num_replies = sv_prn == 0 ? 8 : 1;
+  // Asked for all satellites, the receiver sends a status report for each
+  // one it tracks, one a channel: all of them belong in the command window.
+  num_replies = sv_prn == 0 ? kTrackChannels : 1;
 }
 
 void set_dgps_mode(ROWAPKT* pCmd) {

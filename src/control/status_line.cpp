@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "commands/keystrokes.h"
 #include "console/windows.h"
@@ -53,6 +54,8 @@ static char drawn_key[kKeySize];
 static uint32_t drawn_ms;
 static uint32_t seen_rx;
 static uint32_t last_rx_ms;
+// The calendar time when the silence began, for "no data since".
+static time_t last_rx_time;
 
 void status_line_reset() {
   enabled = true;
@@ -61,6 +64,7 @@ void status_line_reset() {
   redraw_held = false;
   seen_rx = serial_rx_count();
   last_rx_ms = clock_ms();
+  last_rx_time = clock_now();
 }
 
 void status_line_enable(bool on) { enabled = on; }
@@ -77,6 +81,7 @@ static uint32_t quiet_ms(uint32_t now) {
   if (rx != seen_rx || !serial_connected()) {
     seen_rx = rx;
     last_rx_ms = now;
+    last_rx_time = clock_now();
   }
   return now - last_rx_ms;
 }
@@ -136,6 +141,11 @@ static void gather(uint32_t now, LINE_ITEMS* it, char* key, size_t keylen) {
   if (!serial_connected()) {
     link = "lost, waiting";
     snprintf(it->text[kLinkItem], kItemSize, "%s", link);
+  } else if (quiet >= kSilenceCountMs) {
+    link = "no data";
+    struct tm utc;
+    gmtime_r(&last_rx_time, &utc);
+    snprintf(it->text[kLinkItem], kItemSize, "no data since %02d:%02d:%02d", utc.tm_hour, utc.tm_min, utc.tm_sec);
   } else if (quiet >= kSilenceMs) {
     link = "no data";
     snprintf(it->text[kLinkItem], kItemSize, "no data for %u s", quiet / kSecondMs);
@@ -259,8 +269,8 @@ int status_line_wait_ms() {
     const uint32_t since = now - drawn_ms;
     wait = since >= kRedrawIntervalMs ? 0 : kRedrawIntervalMs - since;
   }
-  if (serial_connected()) {
-    const uint32_t quiet = now - last_rx_ms;
+  const uint32_t quiet = now - last_rx_ms;
+  if (serial_connected() && quiet < kSilenceCountMs) {
     const uint32_t next = quiet < kSilenceMs ? kSilenceMs - quiet : kSecondMs - quiet % kSecondMs;
     if (wait < 0 || next < wait) wait = next;
   }

@@ -7,6 +7,10 @@
 
 // Silence of this length makes the link state read "no data for N s".
 constexpr uint32_t kSilenceMs = 5000;
+// From this length of silence on it reads "no data since HH:MM:SS" (UTC,
+// the time of the last byte or of the start), which never changes by itself:
+// a console left on a dead line stops waking up to count.
+constexpr uint32_t kSilenceCountMs = 60000;
 
 // Forgets what was drawn, turns the line on and not suspended, and starts
 // the silence count afresh; called at program start.

@@ -102,10 +102,10 @@ using SatelliteQueries = DialogTest;
 
 TEST_F(SatelliteQueries, AllOrOneSatellite) {
   check_packets({
-      {"track status of all", request_track_info, line("0"), 0x3C, {0x00}, 8},
+      {"track status of all", request_track_info, line("0"), 0x3C, {0x00}, 12},
       {"track status of SV 5", request_track_info, line("5"), 0x3C, {0x05}, 1},
       {"track status of SV 32", request_track_info, line("32"), 0x3C, {0x20}, 1},
-      {"track status, SV 256 is all", request_track_info, line("256"), 0x3C, {0x00}, 8},
+      {"track status, SV 256 is all", request_track_info, line("256"), 0x3C, {0x00}, 12},
       {"DGPS corrections of all", request_DGPS_corrections, line("0"), 0x65, {0x00}, 12},
       {"DGPS corrections of SV 1", request_DGPS_corrections, line("1"), 0x65, {0x01}, 1},
   });

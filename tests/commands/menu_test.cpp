@@ -207,7 +207,7 @@ TEST_F(ProcKbd, TheDialogsCountOfRepliesIsArmed) {
     bool waiting;
   };
   const CASE cases[] = {
-      {"track status of all satellites", ">0\r", "0x5C=8", true},
+      {"track status of all satellites", ">0\r", "0x5C=12", true},
       {"track status of one satellite", ">5\r", "0x5C=1", true},
       // Switching the 0x8F-20 output on expects no answer: no companions,
       // no waiting message.

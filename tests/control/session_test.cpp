@@ -196,6 +196,34 @@ TEST_F(Session, SuperpacketWithoutDataIsNoReply) {
   EXPECT_EQ(sc[6], "ROWA report packet ID 8Fh, length 0: translation not supported") << text;
 }
 
+// Asked for all satellites, every one the receiver tracks (here nine, more
+// than the eight a receiver of old had channels for) answers into the
+// command window under the table heading; the report window gets none.
+TEST_F(Session, TrackingStatusOfNineSatellitesAllInTheCommandWindow) {
+  Script s;
+  s.steps = {{.keys = ">"}, {.keys = "0\r"}};
+  for (uint8_t prn = 1; prn <= 9; ++prn) {
+    std::vector<uint8_t> data(24, 0);
+    data[0] = prn;
+    s.steps.push_back({.received = framed(0x5C, data)});
+  }
+  s.steps.push_back({.capture = true});
+  EXPECT_EQ(run(&s), 0);
+  ASSERT_EQ(s.screens.size(), 1u);
+  const Screen& sc = s.screens[0];
+  std::string text;
+  for (const auto& r : sc) text += r + "|";
+  int heading = 0;
+  while (heading < static_cast<int>(sc.size()) && sc[heading] != "Tracking Info") ++heading;
+  ASSERT_LT(heading + 11, static_cast<int>(sc.size())) << text;
+  for (int i = 1; i <= 9; ++i) {
+    const std::string prn = " SV " + std::to_string(i) + " ";
+    EXPECT_EQ(sc[heading + 1 + i].rfind(prn, 0), 0u) << "satellite " << i << ": " << text;
+  }
+  // Below the table the report window is empty.
+  for (size_t r = heading + 11; r < 24; ++r) EXPECT_EQ(sc[r], "") << "row " << r + 1 << ": " << text;
+}
+
 // Clock values far beyond any real elapsed time, so that an earlier repeat
 // query of this process never delays the first one of a test.
 constexpr uint32_t kRepeatStart = 100000000;

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr uint32_t kStart = 1000;  // the fake clock when the line starts counting
+constexpr time_t kSilenceBegan = 1767229323;  // 2026-01-01 01:02:03 UTC
 
 // The items as the line joins them.
 std::string line(const std::vector<std::string>& items) {
@@ -94,6 +95,19 @@ TEST_F(StatusLine, TextForEachState) {
       {"silent just under 5 s", [] { at(kStart + 4999); }, line({kDev, kSet, "connected", kNone, "no log", kIdle})},
       {"silent for 5 s", [] { at(kStart + 5000); }, line({kDev, kSet, "no data for 5 s", kNone, "no log"})},
       {"silent for 12.9 s", [] { at(kStart + 12900); }, line({kDev, kSet, "no data for 12 s", kNone, "no log"})},
+      {"silent just under a minute", [] { at(kStart + 59999); },
+       line({kDev, kSet, "no data for 59 s", kNone, "no log"})},
+      // The time of the last byte, not of now, and in UTC.
+      {"silent for a minute: the time the silence began",
+       [] {
+         clock_set_fake(true, kStart + 2000, kSilenceBegan);
+         receive_byte();
+         status_line_update();
+         clock_set_fake(true, kStart + 62000, kSilenceBegan + 60);
+       },
+       line({kDev, kSet, "no data since 01:02:03", kNone, "no log"})},
+      {"silent for hours", [] { clock_set_fake(true, kStart + 7200000, kSilenceBegan + 7200); },
+       line({kDev, kSet, "no data since 00:00:00", kNone, "no log"})},
       {"a byte ends the silence",
        [] {
          at(kStart + 9000);
@@ -260,6 +274,22 @@ TEST_F(StatusLine, SilenceWakesOnceASecondOnlyWhileShown) {
   status_line_suspend(false);
   status_line_update();
   EXPECT_NE(row25().find("no data for 9 s"), std::string::npos) << row25();
+
+  // After a minute the line shows when the silence began, which needs no
+  // more redraws: the wait loop is not woken for it again.
+  status_line_suspend(false);
+  at(kStart + 59500);
+  status_line_update();
+  EXPECT_NE(row25().find("no data for 59 s"), std::string::npos) << row25();
+  EXPECT_EQ(status_line_wait_ms(), 500);
+  at(kStart + 60500);
+  status_line_update();
+  EXPECT_NE(row25().find("no data since 00:00:00"), std::string::npos) << row25();
+  EXPECT_EQ(status_line_wait_ms(), -1);
+  at(kStart + 3600000);
+  status_line_update();
+  EXPECT_NE(row25().find("no data since 00:00:00"), std::string::npos) << row25();
+  EXPECT_EQ(status_line_wait_ms(), -1);
 
   // Turned off, as with --no-status: row 25 is left alone.
   status_line_enable(false);
