@@ -9,10 +9,10 @@
 #include "console/pc_port.h"
 #include "console/windows.h"
 #include "control/serial_io.h"
+#include "display/gps_clock.h"
 #include "display/panel_text.h"
 #include "display/report_text.h"
 #include "platform/screen.h"
-#include "protocol/unpack.h"
 #include "rawlog/rawlog.h"
 
 // Report lines start with a plain CR LF, so a report printed right after a
@@ -80,10 +80,8 @@ void display_rowa_rpt(ROWAPKT* rpt) {
   rpt->status = PS_OUTSIDE;
 
   // After the report is on screen, so a file change is reported below it.
-  float time_of_week, UTC_offset;
-  int16_t week_num;
-  if (rpt->code == 0x41 && rpt_0x41(rpt, &time_of_week, &UTC_offset, &week_num) == 0)
-    open_auto_file(time_of_week + week_num * kGpsWeekSeconds);
+  GPS_TIME_REPORT t;
+  if (gps_time_report(rpt, &t)) open_auto_file(t.time_of_week + t.week_num * kGpsWeekSeconds);
 }
 
 void display_panel(char* obuf) { panel_text(obuf, &panel_sink); }

@@ -17,13 +17,20 @@ bool in_week(double tow) { return tow >= 0.0 && tow < kWeekSeconds; }
 
 }  // namespace
 
+bool gps_time_report(const ROWAPKT* rpt, GPS_TIME_REPORT* t) {
+  if (rpt->code != 0x41) return false;
+  GPS_TIME_REPORT got;
+  if (rpt_0x41(rpt, &got.time_of_week, &got.UTC_offset, &got.week_num) != 0) return false;
+  *t = got;
+  return true;
+}
+
 void gps_clock_update(GPS_CLOCK* clock, const ROWAPKT* rpt) {
-  float time_of_week, UTC_offset;
-  int16_t week_num;
-  if (rpt->code != 0x41 || rpt_0x41(rpt, &time_of_week, &UTC_offset, &week_num) != 0) return;
+  GPS_TIME_REPORT t;
+  if (!gps_time_report(rpt, &t)) return;
   // A receiver without time yet sends -1 and no meaningful offset.
-  if (!in_week(time_of_week) || week_num < 0 || !std::isfinite(UTC_offset)) return;
-  *clock = {true, week_num, time_of_week, UTC_offset};
+  if (!in_week(t.time_of_week) || t.week_num < 0 || !std::isfinite(t.UTC_offset)) return;
+  *clock = {true, t.week_num, t.time_of_week, t.UTC_offset};
 }
 
 void gps_time_complete(const GPS_CLOCK* clock, double tow, int* week, float* utc_offset) {

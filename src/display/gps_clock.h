@@ -16,6 +16,16 @@ struct GPS_CLOCK {
   float utc_offset;  // seconds UTC runs behind GPS time
 };
 
+// The time a GPS time report 0x41 gives.
+struct GPS_TIME_REPORT {
+  float time_of_week, UTC_offset;
+  int16_t week_num;
+};
+
+// Fills `t` from `rpt` when it is a GPS time report of the right length;
+// false, `t` untouched, for any other report.
+bool gps_time_report(const ROWAPKT* rpt, GPS_TIME_REPORT* t);
+
 // For a report that carries no week or no UTC offset: the clock's are taken.
 constexpr int kWeekOfClock = -1;
 constexpr float kOffsetOfClock = std::numeric_limits<float>::quiet_NaN();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "display/json_line.h"
+#include "display/rpt_observer.h"
 #include "protocol/packet.h"
 
 // Room for the largest unpacked record of any report.
@@ -39,6 +40,9 @@ struct RPT_KIND {
   void (*json)(const void* rec, JSON_LINE* out);
   // Position reports only (null for the others): the fix in the record.
   void (*fix)(const void* rec, RPT_FIX* out);
+  // Reports a live view follows (null for the others): hands the record's
+  // values to the observer; the dispatcher calls it once the text is written.
+  void (*observe)(const void* rec, const RPT_OBSERVER* obs);
 };
 
 // The kind of a report whose record type is R: the module defines
@@ -53,6 +57,7 @@ constexpr RPT_KIND report_kind(const char* name) {
       [](const void* rec) { text(*static_cast<const R*>(rec)); },
       [](const void* rec, JSON_LINE* out) { json(*static_cast<const R*>(rec), out); },
       nullptr,
+      nullptr,
   };
 }
 
@@ -62,6 +67,14 @@ template <class R>
 constexpr RPT_KIND position_kind(const char* name) {
   RPT_KIND k = report_kind<R>(name);
   k.fix = [](const void* rec, RPT_FIX* out) { fix(*static_cast<const R*>(rec), out); };
+  return k;
+}
+
+// `k`, the kind of a report whose record type is R, followed by the live
+// views: the module defines `void observe(const R&, const RPT_OBSERVER*)`.
+template <class R>
+constexpr RPT_KIND observed(RPT_KIND k) {
+  k.observe = [](const void* rec, const RPT_OBSERVER* obs) { observe(*static_cast<const R*>(rec), obs); };
   return k;
 }
 

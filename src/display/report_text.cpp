@@ -172,6 +172,7 @@ void rpt_packet(const ROWAPKT* rpt, char* obuf, const char* obuf_end) {
       parsed = RPT_BAD_LENGTH;
     } else {
       kind->text(rec.bytes);
+      if (rpt_observer && kind->observe) kind->observe(rec.bytes, rpt_observer);
     }
     if (parsed != RPT_SHOWN) unknown_rpt(rpt);
   }

@@ -9,7 +9,7 @@
 
 #include "display/angles.h"
 #include "display/report_text.h"
-#include "display/rpt_observer.h"
+#include "display/gps_clock.h"
 #include "protocol/unpack.h"
 
 namespace {
@@ -76,15 +76,13 @@ constexpr int kScaledIntegers = 2;
 constexpr int kDoublePrecision = 3;
 
 
-struct GPS_TIME {
-  float time_of_week, UTC_offset;
-  int16_t week_num;
-};
+struct GPS_TIME : GPS_TIME_REPORT {};
 
-int unpack(const ROWAPKT* rpt, GPS_TIME* r) { return rpt_0x41(rpt, &r->time_of_week, &r->UTC_offset, &r->week_num); }
+int unpack(const ROWAPKT* rpt, GPS_TIME* r) { return gps_time_report(rpt, r) ? 0 : 1; }
+
+void observe(const GPS_TIME& r, const RPT_OBSERVER* o) { o->time(r.time_of_week, r.week_num, r.UTC_offset); }
 
 void text(const GPS_TIME& r) {
-  if (rpt_observer) rpt_observer->time(r.time_of_week, r.week_num, r.UTC_offset);
   rpt_printf("\nGPS time:%s GPS week: %d   UTC offset %.1f", show_time(r.time_of_week), r.week_num, r.UTC_offset);
 }
 
@@ -159,8 +157,9 @@ int unpack(const ROWAPKT* rpt, SINGLE_LLA_POSITION* r) {
   return rpt_0x4A(rpt, &r->lat, &r->lon, &r->alt, &r->clock_bias, &r->time_of_fix);
 }
 
+void observe(const SINGLE_LLA_POSITION& r, const RPT_OBSERVER* o) { o->position(0x4A, r.lat, r.lon, r.alt); }
+
 void text(const SINGLE_LLA_POSITION& r) {
-  if (rpt_observer) rpt_observer->position(0x4A, r.lat, r.lon, r.alt);
   const float lat = r.lat * kRadToDegSingle;
   const float lon = r.lon * kRadToDegSingle;
   const DEG_MIN la = deg_min(lat, 'N', 'S');
@@ -252,8 +251,9 @@ int unpack(const ROWAPKT* rpt, DOUBLE_LLA_POSITION* r) {
   return rpt_0x84(rpt, &r->lat, &r->lon, &r->alt, &r->clock_bias, &r->time_of_fix);
 }
 
+void observe(const DOUBLE_LLA_POSITION& r, const RPT_OBSERVER* o) { o->position(0x84, r.lat, r.lon, r.alt); }
+
 void text(const DOUBLE_LLA_POSITION& r) {
-  if (rpt_observer) rpt_observer->position(0x84, r.lat, r.lon, r.alt);
   const double lat = r.lat * kDegPerRad;
   const double lon = r.lon * kDegPerRad;
   const DEG_MIN la = deg_min(lat, 'N', 'S');
@@ -339,8 +339,9 @@ int unpack(const ROWAPKT* rpt, FIX_8F20* r) {
   return 0;
 }
 
+void observe(const FIX_8F20& r, const RPT_OBSERVER* o) { o->position(0x8F, r.lat, r.lon, r.alt); }
+
 void text(const FIX_8F20& r) {
-  if (rpt_observer) rpt_observer->position(0x8F, r.lat, r.lon, r.alt);
   const double latdeg = std::fabs(r.lat) * kDegPerRad;
   const double londeg = std::fabs(r.lon) * kDegPerRad;
   const WEEK_CLOCK c = week_clock(r.time_of_fix);
@@ -462,16 +463,16 @@ void json(const FIX_8F23& r, JSON_LINE* out) {
 
 }  // namespace
 
-const RPT_KIND rpt_GPS_time = report_kind<GPS_TIME>("gps_time");
+const RPT_KIND rpt_GPS_time = observed<GPS_TIME>(report_kind<GPS_TIME>("gps_time"));
 const RPT_KIND rpt_single_ECEF_position = position_kind<SINGLE_ECEF_POSITION>("single_ecef_position");
 const RPT_KIND rpt_single_ECEF_velocity = report_kind<ECEF_VELOCITY>("ecef_velocity");
-const RPT_KIND rpt_single_lla_position = position_kind<SINGLE_LLA_POSITION>("single_lla_position");
+const RPT_KIND rpt_single_lla_position = observed<SINGLE_LLA_POSITION>(position_kind<SINGLE_LLA_POSITION>("single_lla_position"));
 const RPT_KIND rpt_ref_alt = report_kind<REF_ALT>("reference_altitude");
 const RPT_KIND rpt_1SV_bias = report_kind<SV_BIAS>("time_only_bias");
 const RPT_KIND rpt_ENU_velocity = report_kind<ENU_VELOCITY>("enu_velocity");
 const RPT_KIND rpt_double_ECEF_position = position_kind<DOUBLE_ECEF_POSITION>("double_ecef_position");
-const RPT_KIND rpt_double_lla_position = position_kind<DOUBLE_LLA_POSITION>("double_lla_position");
+const RPT_KIND rpt_double_lla_position = observed<DOUBLE_LLA_POSITION>(position_kind<DOUBLE_LLA_POSITION>("double_lla_position"));
 const RPT_KIND rpt_8F17 = report_kind<SINGLE_UTM_POSITION>("single_utm_position");
 const RPT_KIND rpt_8F18 = report_kind<DOUBLE_UTM_POSITION>("double_utm_position");
-const RPT_KIND rpt_8F20 = position_kind<FIX_8F20>("fix_superpacket");
+const RPT_KIND rpt_8F20 = observed<FIX_8F20>(position_kind<FIX_8F20>("fix_superpacket"));
 const RPT_KIND rpt_8F23 = report_kind<FIX_8F23>("compact_fix_superpacket");

@@ -1,6 +1,6 @@
 #pragma once
 // A hook through which the console follows the values of a few reports as
-// the formatters unpack them, for the live views it draws from them. It is
+// the dispatcher shows them, for the live views it draws from them. It is
 // null unless the console sets it, so the offline decoder pays one test per
 // report and its worker threads never reach the console's state.
 

@@ -5,7 +5,6 @@
 
 #include "display/angles.h"
 #include "display/report_text.h"
-#include "display/rpt_observer.h"
 #include "display/text_tables.h"
 #include "protocol/unpack.h"
 
@@ -24,8 +23,9 @@ struct SNR_ALL_SVS {
 
 int unpack(const ROWAPKT* rpt, SNR_ALL_SVS* r) { return rpt_0x47(rpt, &r->nsvs, r->sv_prn, r->snr, kMaxSnrSvs); }
 
+void observe(const SNR_ALL_SVS& r, const RPT_OBSERVER* o) { o->signals(r.nsvs, r.sv_prn, r.snr); }
+
 void text(const SNR_ALL_SVS& r) {
-  if (rpt_observer) rpt_observer->signals(r.nsvs, r.sv_prn, r.snr);
   rpt_printf("\nSNR for satellites: %d", r.nsvs);
   for (int i = 0; i < r.nsvs; ++i) rpt_printf("\n    SV %02d   %6.2f", r.sv_prn[i], r.snr[i]);
 }
@@ -152,8 +152,11 @@ int unpack(const ROWAPKT* rpt, SV_TRACKING_STATUS* r) {
                   &r->bad_data_flag, &r->data_collect_flag);
 }
 
+void observe(const SV_TRACKING_STATUS& r, const RPT_OBSERVER* o) {
+  o->tracking(r.sv_prn, r.acq_flag, r.signal_level, r.elev, r.azim);
+}
+
 void text(const SV_TRACKING_STATUS& r) {
-  if (rpt_observer) rpt_observer->tracking(r.sv_prn, r.acq_flag, r.signal_level, r.elev, r.azim);
   rpt_printf("\n SV%2d  %1d %1d  %1d   %1d   %4.1f  %s  %5.1f  %5.1f   %d    %d    %d    %d", r.sv_prn, r.chan, r.slot,
              r.acq_flag, r.eph_flag, r.signal_level, show_time(r.time_of_last_msmt), r.elev * kDegPerRad,
              r.azim * kDegPerRad, r.old_msmt_flag, r.integer_msec_flag, r.bad_data_flag, r.data_collect_flag);
@@ -187,8 +190,11 @@ int unpack(const ROWAPKT* rpt, ALLSV_SELECTION* r) {
 
 const char* selection_mode(uint8_t manual_mode) { return manual_mode ? "Manual" : "Auto"; }
 
+void observe(const ALLSV_SELECTION& r, const RPT_OBSERVER* o) {
+  o->selection(r.manual_mode, r.nsvs, r.ndim, r.sv_prn, r.pdop, r.hdop, r.vdop, r.tdop);
+}
+
 void text(const ALLSV_SELECTION& r) {
-  if (rpt_observer) rpt_observer->selection(r.manual_mode, r.nsvs, r.ndim, r.sv_prn, r.pdop, r.hdop, r.vdop, r.tdop);
   rpt_printf("\nMode: %d SV (%d-D, %s):", r.nsvs, r.ndim - 1, selection_mode(r.manual_mode));
   for (int i = 0; i < r.nsvs; ++i) {
     if (r.sv_prn[i]) rpt_printf(" %02d", r.sv_prn[i]);
@@ -319,12 +325,12 @@ void json(const DGPS_INFO& r, JSON_LINE* out) {
 
 }  // namespace
 
-const RPT_KIND rpt_SNR_all_SVs = report_kind<SNR_ALL_SVS>("signal_levels");
+const RPT_KIND rpt_SNR_all_SVs = observed<SNR_ALL_SVS>(report_kind<SNR_ALL_SVS>("signal_levels"));
 const RPT_KIND rpt_SVs_enabled = report_kind<SVS_ENABLED>("satellite_list");
 const RPT_KIND rpt_raw_msmt = report_kind<RAW_MSMT>("raw_measurement");
 const RPT_KIND rpt_SV_ephemeris_status = report_kind<SV_EPHEMERIS_STATUS>("ephemeris_status");
-const RPT_KIND rpt_SV_tracking_status = report_kind<SV_TRACKING_STATUS>("tracking_status");
-const RPT_KIND rpt_allSV_selection = report_kind<ALLSV_SELECTION>("satellite_selection");
+const RPT_KIND rpt_SV_tracking_status = observed<SV_TRACKING_STATUS>(report_kind<SV_TRACKING_STATUS>("tracking_status"));
+const RPT_KIND rpt_allSV_selection = observed<ALLSV_SELECTION>(report_kind<ALLSV_SELECTION>("satellite_selection"));
 const RPT_KIND rpt_full_msmt_packet_controls = report_kind<FULL_MSMT_CONTROLS>("full_measurement_controls");
 const RPT_KIND rpt_full_msmt_packet = report_kind<FULL_MSMT_PACKET>("full_measurement");
 const RPT_KIND rpt_dgps_info = report_kind<DGPS_INFO>("dgps_correction_status");

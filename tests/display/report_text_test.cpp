@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "display/report_text.h"
+#include "display/rpt_observer.h"
+#include "json_cases.h"
 
 namespace {
 
@@ -137,6 +139,44 @@ TEST_F(Dispatcher, HeadingIsCutToItsBuffer) {
   char none = 'x';
   EXPECT_EQ(print_msg_table_header(0x5A, &none, 0, 1), 0) << "no room writes nothing";
   EXPECT_EQ(none, 'x');
+}
+
+// What the dispatcher handed the observer: the name of each call.
+std::vector<std::string> observed_calls;
+
+const RPT_OBSERVER recording_observer = {
+    [](uint8_t, uint8_t, float, float, float) { observed_calls.push_back("tracking"); },
+    [](uint8_t, const uint8_t*, const float*) { observed_calls.push_back("signals"); },
+    [](uint8_t, uint8_t, uint8_t, const uint8_t*, float, float, float, float) { observed_calls.push_back("selection"); },
+    [](uint8_t code, double, double, double) { observed_calls.push_back("position " + std::to_string(code)); },
+    [](float, int16_t, float) { observed_calls.push_back("time"); },
+};
+
+TEST_F(Dispatcher, TheObserverFollowsTheReportsOfTheLiveViewsOnly) {
+  // The kinds a live view follows, and the call each of their reports makes.
+  const std::vector<std::pair<std::string, std::string>> followed = {
+      {"tracking_status", "tracking"},      {"signal_levels", "signals"},
+      {"satellite_selection", "selection"}, {"single_lla_position", "position 74"},
+      {"double_lla_position", "position 132"}, {"fix_superpacket", "position 143"},
+      {"gps_time", "time"},
+  };
+  rpt_observer = &recording_observer;
+  for (const auto& c : json_cases::all_cases()) {
+    observed_calls.clear();
+    text_of(c.report.packet());
+    std::vector<std::string> want;
+    for (const auto& f : followed)
+      if (f.first == c.kind) want.push_back(f.second);
+    EXPECT_EQ(observed_calls, want) << c.name;
+  }
+  // A refused report hands nothing over.
+  observed_calls.clear();
+  text_of(packet(0x41, {1, 2, 3}));
+  EXPECT_TRUE(observed_calls.empty());
+  rpt_observer = nullptr;
+  observed_calls.clear();
+  text_of(packet(0x41, std::vector<uint8_t>(10)));
+  EXPECT_TRUE(observed_calls.empty()) << "no observer, no call";
 }
 
 TEST_F(Dispatcher, TextIsCutAtTheEndOfTheBuffer) {
