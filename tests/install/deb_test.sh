@@ -39,6 +39,8 @@ expected="./usr/bin/rowadump
 ./usr/share/bash-completion/completions/rowadump
 ./usr/share/bash-completion/completions/rowasim
 ./usr/share/bash-completion/completions/rowaterm
+./usr/share/doc/rowaterm/changelog.gz
+./usr/share/doc/rowaterm/copyright
 ./usr/share/doc/rowaterm/json.md
 ./usr/share/man/man1/rowadump.1.gz
 ./usr/share/man/man1/rowasim.1.gz

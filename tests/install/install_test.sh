@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a scratch prefix installs exactly the programs, the
-# compressed manual pages, the bash completion and the JSON field list, and
-# the programs run.
+# compressed manual pages, the bash completion, the JSON field list, the
+# copyright file and the changelog, and the programs run.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -14,6 +14,8 @@ bin/rowaterm
 share/bash-completion/completions/rowadump
 share/bash-completion/completions/rowasim
 share/bash-completion/completions/rowaterm
+share/doc/rowaterm/changelog.gz
+share/doc/rowaterm/copyright
 share/doc/rowaterm/json.md
 share/man/man1/rowadump.1.gz
 share/man/man1/rowasim.1.gz
