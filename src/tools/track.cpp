@@ -18,6 +18,14 @@ constexpr double kWeekSeconds = 604800.0;
 constexpr double kSameFixSeconds = 0.05;
 constexpr size_t kOutSize = 1 << 16;
 constexpr size_t kPointSize = 256;
+// Heights no receiver has: deeper than any place on Earth (the centre of the
+// Earth lies some 6,400 km down), or higher than the Moon.
+constexpr double kLowestHeight_m = -100e3;
+constexpr double kHighestHeight_m = 1e9;
+// Longitudes are written with nine decimals, and one that would round up to
+// 180 there is written as -180 (less than the last decimal away), since GPX
+// allows 180 only as -180.
+constexpr double kLonRoundsTo180 = 180.0 - 0.5e-9;
 
 struct POINT {
   double gps_s;  // seconds since the GPS epoch
@@ -55,7 +63,13 @@ void write_point(const POINT& p) {
   } else {
     n = snprintf(line, sizeof line, "%s,%.9f,%.9f,%.3f,%s\n", p.utc, p.lat_deg, p.lon_deg, p.height_m, p.source);
   }
-  if (n > 0 && static_cast<size_t>(n) < sizeof line) put(line, static_cast<size_t>(n));
+  // A point that does not fit its line is left out and counted so, never
+  // counted as written.
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof line) {
+    ++counts.bad_position;
+    return;
+  }
+  put(line, static_cast<size_t>(n));
   ++counts.points;
 }
 
@@ -89,10 +103,10 @@ void take_report(const ROWAPKT* p) {
   pt.lat_deg = lla.lat * 180.0 / kPi;
   // GPX wants longitudes from -180 up to but not including 180.
   pt.lon_deg = std::remainder(lla.lon * 180.0 / kPi, 360.0);
-  if (pt.lon_deg >= 180.0) pt.lon_deg -= 360.0;
+  if (pt.lon_deg >= kLonRoundsTo180) pt.lon_deg = -180.0;
   pt.height_m = lla.alt;
-  if (!std::isfinite(pt.lat_deg) || !std::isfinite(pt.lon_deg) || !std::isfinite(pt.height_m) ||
-      std::fabs(pt.lat_deg) > 90.0) {
+  if (!std::isfinite(pt.lat_deg) || !std::isfinite(pt.lon_deg) || std::fabs(pt.lat_deg) > 90.0 ||
+      !(pt.height_m >= kLowestHeight_m && pt.height_m <= kHighestHeight_m)) {
     ++counts.bad_position;
     return;
   }

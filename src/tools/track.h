@@ -14,7 +14,7 @@ enum TRACK_FORMAT {
 struct TRACK_COUNTS {
   long points;
   long no_time;       // no valid GPS time, week or UTC offset
-  long bad_position;  // a position that is no place on Earth
+  long bad_position;  // a position no receiver can have, or a point that could not be written
 };
 
 // Starts a track in `format` (the document's head is written at once);

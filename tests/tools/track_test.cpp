@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "display/report_stream.h"
 #include "scratch_dir.h"
 #include "sim/sim.h"
 #include "wire_bytes.h"
@@ -164,6 +165,66 @@ TEST(Track, FixesWithoutAValidTimeAreCountedOnStandardError) {
   for (size_t at = log.find("\x10\x4A"); at != std::string::npos; at = log.find("\x10\x4A", at + 2)) ++fixes;
   ASSERT_GT(fixes, 10u);
   EXPECT_EQ(r.err, "rowadump: " + std::to_string(fixes) + " fixes without a valid time left out of the track\n");
+}
+
+// A fix between two good ones at a place no receiver can be is counted with
+// the bad positions; one at the edge of what is allowed is written, its
+// longitude inside [-180, 180).
+TEST(Track, ImpossiblePositionsAreCountedAndLongitudesStayBelow180) {
+  ScratchDir dir;
+  const auto lla = [](double lat_deg, double lon_deg, double height_m) {
+    REPORT r(0x84);  // latitude, longitude (radians), height, clock bias; the time of fix follows
+    r.f64(lat_deg * M_PI / 180.0).f64(lon_deg * M_PI / 180.0).f64(height_m).f64(0.0);
+    return r;
+  };
+  const auto ecef = [](double x, double y, double z) {
+    REPORT r(0x83);  // x, y, z (metres), clock bias; the time of fix follows
+    r.f64(x).f64(y).f64(z).f64(0.0);
+    return r;
+  };
+  const struct {
+    const char* name;
+    REPORT fix;
+    const char* lon;  // the longitude written, or nullptr for a bad position
+    const char* height;
+  } cases[] = {
+      {"height far above the atmosphere", lla(10, 20, 1e300), nullptr, nullptr},
+      {"height far below the ground", lla(10, 20, -1e300), nullptr, nullptr},
+      {"height beyond the Moon", lla(10, 20, 2e9), nullptr, nullptr},
+      {"the centre of the Earth", ecef(0, 0, 0), nullptr, nullptr},
+      {"a metre from the centre", ecef(1, 0, 0), nullptr, nullptr},
+      {"the Dead Sea shore", lla(31.5, 35.5, -430), "35.500000000", "-430.000"},
+      {"a satellite in a high orbit", lla(0, -75, 35786e3), "-75.000000000", "35786000.000"},
+      {"longitude 180", lla(10, 180, 0), "-180.000000000", "0.000"},
+      {"longitude just short of 180", lla(10, 180 - 1e-10, 0), "-180.000000000", "0.000"},
+      {"longitude -180", lla(10, -180, 0), "-180.000000000", "0.000"},
+      {"longitude below 180 by the last decimal", lla(10, 179.999999999, 0), "179.999999999", "0.000"},
+      {"longitude 540", lla(10, 540, 0), "-180.000000000", "0.000"},
+  };
+  for (const auto& c : cases) {
+    std::string log;
+    for (int i = 0; i < 3; ++i) {
+      const float tow = 100000.0f + static_cast<float>(i);
+      REPORT time(0x41);  // time of week, week, UTC offset
+      time.f32(tow).i16(2400).f32(18.0f);
+      REPORT fix = i == 1 ? c.fix : lla(45, 7, 300);
+      fix.f32(tow);
+      for (const std::vector<uint8_t>& w : {time.wire(), fix.wire()}) log.append(w.begin(), w.end());
+    }
+    const RUN r = run(dir, "--track=csv " + write_file(dir, "edge.row", log));
+    EXPECT_EQ(r.status, 0) << c.name;
+    const auto rows = csv_rows(r.out);
+    if (!c.lon) {
+      EXPECT_EQ(rows.size(), 3u) << c.name << ": " << r.out;
+      EXPECT_EQ(r.err, "rowadump: 1 fixes without a valid position left out of the track\n") << c.name;
+      continue;
+    }
+    EXPECT_EQ(r.err, "") << c.name;
+    ASSERT_EQ(rows.size(), 4u) << c.name << ": " << r.out;
+    ASSERT_EQ(rows[2].size(), 5u) << c.name;
+    EXPECT_EQ(rows[2][2], c.lon) << c.name;
+    EXPECT_EQ(rows[2][3], c.height) << c.name;
+  }
 }
 
 std::string xpath(const ScratchDir& dir, const std::string& file, const std::string& expr) {
