@@ -1,4 +1,4 @@
-// The short options: -c<n> opens the port, -f<name> names the raw log and a
+// The short options: -c<n> selects the port, -f<name> names the raw log and a
 // bare -f selects hourly log files. Options start with '-' or '/'.
 
 #include <cstring>
@@ -7,7 +7,6 @@
 
 #include "console/pc_port.h"
 #include "rawlog/rawlog.h"
-#include "serial/serial.h"
 
 int ParseCommandLine(int argc, char** argv) {
   int retval = 1;
@@ -29,7 +28,6 @@ int ParseCommandLine(int argc, char** argv) {
         pdef.databits = 3;
         pdef.parity_code = 8;
         pdef.stopbits = 0;
-        initsio(&pdef);
         retval = 0;
         break;
       }

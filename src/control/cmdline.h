@@ -1,6 +1,7 @@
 #pragma once
 // The short options of the command line.
 
-// Acts on the command line options in order; 0 when a -c option opened a
-// port, 1 for a syntax error.
+// Reads the command line options in order into pdef and the log's settings;
+// 0 when a -c option selected a port (opened afterwards by the caller), 1 for
+// a syntax error or none.
 int ParseCommandLine(int argc, char** argv);

@@ -3,6 +3,7 @@
 // keys are program functions handled here; every other key is a receiver
 // command from the keystroke tables.
 
+#include <cstdlib>
 #include <cstring>
 
 #include "control/dispatcher.h"
@@ -74,12 +75,17 @@ static void log_hourly(ROWAPKT* cmd) {
   send_user_command(cmd);
 }
 
+// Settings the port cannot be opened with end the program, as at the start.
+static void reopen_port() {
+  if (SIO_ERROR error; !initsio(&pdef, &error)) exit(port_failure(&error));
+}
+
 // The dialog's prompts keep reports on screen, but the port is not read
 // while its settings may be replaced.
 static void set_pc_port() {
   if (pc_port_set_on_server(&pdef)) return;
   serial_port_hold = 1;
-  if (set_buf_serial_port(&pdef) == 0) initsio(&pdef);
+  if (set_buf_serial_port(&pdef) == 0) reopen_port();
   serial_port_hold = 0;
 }
 
@@ -141,7 +147,7 @@ static void follow_receiver_port() {
   pdef.databits = pc_data_bits;
   pdef.parity_code = pc_parity;
   pdef.stopbits = pc_stop_bits;
-  initsio(&pdef);
+  reopen_port();
   serial_port_hold = 0;
 }
 

@@ -269,6 +269,12 @@ void ctrlchandler(int sig) {
   exit(status != 0 ? status : 128 + sig);
 }
 
+int port_failure(const SIO_ERROR* error) {
+  frontend_close();
+  sio_error_print(error, "rowaterm", stderr);
+  return 1;
+}
+
 static void show_banner() {
   switch_window(1);
   scr_highvideo();
@@ -292,10 +298,10 @@ int rowaterm_main(int argc, char** argv) {
     fputs("\n\n", stdout);
     print_usage(stdout);
     fflush(stdout);
-    closeserial();
     // A script that checks the status must see the refused command line.
     return 1;
   }
+  if (SIO_ERROR error; !initsio(&pdef, &error)) return port_failure(&error);
 
   // Signals only raise a flag for the main flow, which then shuts down
   // orderly; installed before the terminal goes raw so it is always given back.

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "serial/serial.h"
+
 // While nonzero the wait loop neither reads the line nor runs the repeat
 // timer and the sky view: a port dialog is about to replace its settings.
 extern int16_t serial_port_hold;
@@ -24,3 +26,7 @@ void main_loop_install();
 // returns 0, or 1 after writing "rowaterm: log 'NAME' is incomplete: REASON"
 // to standard error when a log of this run lost data.
 int closechat();
+
+// The port could not be set up: gives the terminal back, writes the driver's
+// lines to standard error and returns 1, the status the program ends with.
+int port_failure(const SIO_ERROR* error);

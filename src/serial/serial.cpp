@@ -18,7 +18,6 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/frontend.h"
 #include "serial/tcp_device.h"
 
 // Single producer (the device's reader), single consumer (the main flow):
@@ -338,11 +337,22 @@ static const SERIAL_DEVICE* device_for_path(const char* path) {
   return tcp_is_device_path(path) ? tcp_device() : tty_device();
 }
 
-[[noreturn]] static void setup_failure(const char* message, const char* detail) {
-  frontend_close();
-  fputs(message, stderr);
-  if (detail) fprintf(stderr, "rowaterm: %s\n", detail);
-  exit(1);
+constexpr char kNotFound[] = "Serial Port setup error: RS232 not found.";
+
+// A failed set-up holds nothing afterwards; the caller, which owns the
+// terminal, tells the user.
+static bool setup_failure(SIO_ERROR* error, const char* message, const char* detail) {
+  closeserial();
+  if (error) {
+    snprintf(error->message, sizeof error->message, "%s", message);
+    snprintf(error->detail, sizeof error->detail, "%s", detail ? detail : "");
+  }
+  return false;
+}
+
+void sio_error_print(const SIO_ERROR* error, const char* program, FILE* out) {
+  fprintf(out, "%s\n", error->message);
+  if (error->detail[0] != '\0') fprintf(out, "%s: %s\n", program, error->detail);
 }
 
 // The message of the first settings check that fails, in the order the
@@ -358,20 +368,20 @@ static bool settings_error(const PORT_DEF* pdef, char* message, size_t size) {
   // Codes 10 to 15 give a nonzero speed that no terminal device can be set
   // to; they are refused with the same message as speed 0.
   if (speed == 0 || code > 9) {
-    snprintf(message, size, "Serial Port setup error: baud rate = %d.\n", speed);
+    snprintf(message, size, "Serial Port setup error: baud rate = %d.", speed);
   } else if (bits < 5 || bits > 8) {
-    snprintf(message, size, "Serial Port setup error: databits = %d.\n", bits);
+    snprintf(message, size, "Serial Port setup error: databits = %d.", bits);
   } else if (stop != 1 && stop != 2) {
-    snprintf(message, size, "Serial Port setup error: stopbits = %d.\n", stop);
+    snprintf(message, size, "Serial Port setup error: stopbits = %d.", stop);
   } else if (parity != 0 && parity != 8 && parity != 24) {
-    snprintf(message, size, "Serial Port setup error: parity = %d.\n", parity);
+    snprintf(message, size, "Serial Port setup error: parity = %d.", parity);
   } else {
     return false;
   }
   return true;
 }
 
-void initsio(PORT_DEF* pdef) {
+bool initsio(PORT_DEF* pdef, SIO_ERROR* error) {
   // New settings for the device of the running session (a dialog changed
   // them): when it cannot be opened now it is waited for, as after a loss,
   // instead of ending the program.
@@ -380,7 +390,7 @@ void initsio(PORT_DEF* pdef) {
   const bool same_device = open_device == dev && std::strcmp(open_path, path) == 0;
   const bool was_lost = same_device && serial_device_lost();
   closeserial();
-  if (pdef->port != 1 && pdef->port != 2) setup_failure("Serial Port setup error 1.\n", nullptr);
+  if (pdef->port != 1 && pdef->port != 2) return setup_failure(error, "Serial Port setup error 1.", nullptr);
 
   // A missing device is reported before bad settings, so with bad settings
   // the device is still opened, with the default line settings, to learn
@@ -397,20 +407,17 @@ void initsio(PORT_DEF* pdef) {
     const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (fd < 0) {
       snprintf(err, sizeof err, "cannot create the receive wake-up: %s", std::strerror(errno));
-      setup_failure("Serial Port setup error: RS232 not found.\n", err);
+      return setup_failure(error, kNotFound, err);
     }
     slot->store(fd, std::memory_order_release);
   }
 
   snprintf(err, sizeof err, "%s: cannot be opened", path);
   const bool opened = dev->open(path, settings, err, sizeof err) == 0;
-  if (!opened && (!same_device || bad_settings)) setup_failure("Serial Port setup error: RS232 not found.\n", err);
+  if (!opened && (!same_device || bad_settings)) return setup_failure(error, kNotFound, err);
   open_device = dev;
   device_closed = !opened;
-  if (bad_settings) {
-    closeserial();
-    setup_failure(settings_message, nullptr);
-  }
+  if (bad_settings) return setup_failure(error, settings_message, nullptr);
   snprintf(open_path, sizeof open_path, "%s", path);
   open_settings = *pdef;
   if (!opened) {
@@ -420,4 +427,5 @@ void initsio(PORT_DEF* pdef) {
     loss_pending.store(true, std::memory_order_release);
   }
   start_supervisor();
+  return true;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // The serial port and its settings as codes.
 struct PORT_DEF {
@@ -24,13 +25,23 @@ constexpr int kDevicePathSize = 256;       // longest device path plus its NUL
 constexpr int kPutCharTimeoutMs = 100;     // how long put_char waits for the device
 constexpr int kDeviceErrorSize = 512;      // a device's one-line reason for a failed open
 
+// Why the port could not be set up, in the words the user is told.
+struct SIO_ERROR {
+  char message[96];               // "Serial Port setup error: RS232 not found."
+  char detail[kDeviceErrorSize];  // the device's reason naming it, or ""
+};
+
 // Opens and configures the port of `pdef` with its settings, after closing
-// any open one; the ring buffer starts empty. On a bad definition or a
-// device that cannot be opened, locked or configured it gives the terminal
-// back, writes the message to standard error and ends the program with 1;
-// except that new settings for the device already in use, which cannot be
-// opened just now, leave it lost and waited for (serial_device_lost).
-void initsio(PORT_DEF* pdef);
+// any open one; the ring buffer starts empty. True when the port is open, and
+// also for new settings of the device already in use that cannot be opened
+// just now, which leave it lost and waited for (serial_device_lost). False on
+// a bad definition or a device that cannot be opened, locked or configured,
+// with the reason in *error when `error` is not null; nothing is open then.
+bool initsio(PORT_DEF* pdef, SIO_ERROR* error = nullptr);
+
+// Writes the lines of a failed set-up to `out`: the message, then, when the
+// device gave a reason, "PROGRAM: DETAIL".
+void sio_error_print(const SIO_ERROR* error, const char* program, FILE* out);
 
 // Takes the oldest received byte (0..255) from the ring buffer; -1 when it
 // is empty or `port` is greater than 2. Never waits.

@@ -16,6 +16,7 @@
 #include "control/session_script.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/frontend.h"
 #include "platform/headless.h"
 #include "platform/screen.h"
 #include "rawlog/rawlog.h"
@@ -434,7 +435,7 @@ TEST_F(Session, ParseCommandLine) {
       {"bare -c", {"rowaterm", "-c"}, 1, 0},
       {"slash and upper case", {"rowaterm", "/C2"}, 0, 2},
       {"first digit only", {"rowaterm", "-c12"}, 0, 1},
-      {"second -c reopens", {"rowaterm", "-c1", "-c2"}, 0, 2},
+      {"the last -c counts", {"rowaterm", "-c1", "-c2"}, 0, 2},
       {"other letters ignored", {"rowaterm", "-x", "plain", "-c1"}, 0, 1},
       {"program path read as a bad -c", {"/cad/bin/rowaterm", "-c1"}, 0, 1},
       {"program path read as -c2", {"/c2/rowaterm"}, 1, 0},
@@ -446,6 +447,11 @@ TEST_F(Session, ParseCommandLine) {
     argv.push_back(nullptr);
     EXPECT_EQ(ParseCommandLine(static_cast<int>(c.args.size()), const_cast<char**>(argv.data())), c.result)
         << c.name;
+    // The port is opened afterwards, as rowaterm's start does.
+    EXPECT_FALSE(loopback_is_open()) << c.name;
+    if (c.result == 0) {
+      EXPECT_TRUE(initsio(&pdef)) << c.name;
+    }
     EXPECT_EQ(loopback_is_open() ? loopback_settings()->port : 0, c.port) << c.name;
     if (c.port) {
       const PORT_DEF* d = loopback_settings();
@@ -517,8 +523,48 @@ TEST_F(Session, LongOptionValueIsNotTakenForAShortOption) {
 
 TEST(SessionDeath, Port0IsRefusedByTheDriver) {
   const char* argv[] = {"rowaterm", "-c0", nullptr};
-  EXPECT_EXIT(ParseCommandLine(2, const_cast<char**>(argv)), testing::ExitedWithCode(1),
+  EXPECT_EXIT(exit(rowaterm_main(2, const_cast<char**>(argv))), testing::ExitedWithCode(1),
               "Serial Port setup error 1\\.");
+}
+
+// The command line only selects the port; rowaterm's start opens it, and
+// when it cannot, gives the terminal back before it says why, and ends with
+// status 1.
+TEST(SessionDeath, APortThatCannotBeSetUpEndsTheStart) {
+  static const FRONTEND screen = {nullptr, nullptr, nullptr, nullptr,
+                                  [] { fputs("[terminal given back]\n", stderr); }};
+  const struct {
+    const char* name;
+    std::vector<const char*> argv;
+    const char* said;
+  } cases[] = {
+      {"port 0", {"rowaterm", "-c0"}, "^\\[terminal given back\\]\nSerial Port setup error 1\\.\n$"},
+      {"a device that is not there", {"rowaterm", "-c2", "--device=/nonexistent/ttyQ9"},
+       "^\\[terminal given back\\]\nSerial Port setup error: RS232 not found\\.\n"
+       "rowaterm: /nonexistent/ttyQ9: No such file or directory\n$"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = c.argv;
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(c.argv.size());
+    EXPECT_EXIT(
+        {
+          frontend_use(&screen);
+          exit(rowaterm_main(argc, const_cast<char**>(argv.data())));
+        },
+        testing::ExitedWithCode(1), c.said)
+        << c.name;
+  }
+}
+
+// Parsing opens nothing: the port is opened once the whole line is read.
+TEST(CommandLine, ParsingOpensNoPort) {
+  const PORT_DEF before = pdef;
+  const char* argv[] = {"rowaterm", "-c2", nullptr};
+  EXPECT_EQ(ParseCommandLine(2, const_cast<char**>(argv)), 0);
+  EXPECT_EQ(pdef.port, 2);
+  EXPECT_EQ(serial_wake_fd(), -1);
+  pdef = before;
 }
 
 TEST(SessionDeath, DeviceWithoutAPath) {

@@ -1,5 +1,5 @@
-// Set-up failures: each ends the program with status 1 and exactly its
-// message on standard error, after the terminal has been given back.
+// Set-up failures: each is returned with exactly the lines the program
+// writes on standard error, and leaves nothing open.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -11,9 +11,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <regex>
 #include <string>
 
-#include "platform/frontend.h"
 #include "pty_pair.h"
 #include "serial/loopback.h"
 #include "serial/serial.h"
@@ -36,6 +37,36 @@ std::string regex_escape(const std::string& s) {
 void become_unprivileged() {
   if (geteuid() != 0) return;
   if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+}
+
+// What a program writes when initsio fails for `pd` (sio_error_print), or
+// "opened" when it succeeds; a failure leaves no port open.
+std::string said(PORT_DEF pd) {
+  SIO_ERROR error;
+  if (initsio(&pd, &error)) return "opened";
+  EXPECT_EQ(serial_wake_fd(), -1) << "a port is left open";
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  sio_error_print(&error, "rowaterm", out);
+  fclose(out);
+  std::string lines(text, size);
+  free(text);
+  return lines;
+}
+
+bool matches(const std::string& text, const std::string& regex) {
+  return std::regex_search(text, std::regex(regex));
+}
+
+// In a child that gave up root: the failure's lines on standard error and
+// status 1, as rowaterm ends on it.
+[[noreturn]] void open_in_child(PORT_DEF pd) {
+  become_unprivileged();
+  SIO_ERROR error;
+  if (initsio(&pd, &error)) _exit(0);
+  sio_error_print(&error, "rowaterm", stderr);
+  _exit(1);
 }
 
 class SetupFailure : public ::testing::Test {
@@ -96,43 +127,40 @@ TEST_F(SetupFailure, DefinitionChecksInOrder) {
       {"parity 1", {2, 7, 3, 0, 1}, "^Serial Port setup error: parity = 1\\.\n$"},
   };
   for (const auto& c : cases) {
-    PORT_DEF pd = c.pd;
-    EXPECT_EXIT(initsio(&pd), ::testing::ExitedWithCode(1), c.stderr_regex) << c.name;
+    const std::string lines = said(c.pd);
+    EXPECT_TRUE(matches(lines, c.stderr_regex)) << c.name << ": " << lines;
   }
 }
 
 TEST_F(SetupFailure, MissingDeviceIsReportedBeforeBadSettings) {
   serial_use_device(loopback_device());
   loopback_fail_open("unplugged");
-  PORT_DEF bad_speed = {1, 16, 3, 0, 8};
-  EXPECT_EXIT(initsio(&bad_speed), ::testing::ExitedWithCode(1),
-              std::string(kNotFound) + "/dev/ttyS0: unplugged\n$");
-  PORT_DEF port0 = {0, 7, 3, 0, 8};
-  EXPECT_EXIT(initsio(&port0), ::testing::ExitedWithCode(1), "^Serial Port setup error 1\\.\n$");
+  const std::string bad_speed = said({1, 16, 3, 0, 8});
+  EXPECT_TRUE(matches(bad_speed, std::string(kNotFound) + "/dev/ttyS0: unplugged\n$")) << bad_speed;
+  const std::string port0 = said({0, 7, 3, 0, 8});
+  EXPECT_TRUE(matches(port0, "^Serial Port setup error 1\\.\n$")) << port0;
 }
 
-TEST_F(SetupFailure, TerminalIsGivenBackBeforeTheMessage) {
-  static const FRONTEND screen = {nullptr, nullptr, nullptr, nullptr,
-                                  [] { fputs("[terminal given back]\n", stderr); }};
-  frontend_use(&screen);
+// The driver's failure is the caller's to tell: the terminal, and the
+// standard error the caller writes to, are left alone.
+TEST_F(SetupFailure, TheDriverTellsNobody) {
   PORT_DEF pd = {0, 7, 3, 0, 8};
-  EXPECT_EXIT(initsio(&pd), ::testing::ExitedWithCode(1),
-              "^\\[terminal given back\\]\nSerial Port setup error 1\\.\n$");
-  frontend_use(nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(initsio(&pd));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(SetupFailure, MissingDevicePath) {
   ASSERT_EQ(serial_set_device("/nonexistent/ttyQ9"), 0);
-  PORT_DEF pd = {2, 7, 3, 0, 8};
-  EXPECT_EXIT(initsio(&pd), ::testing::ExitedWithCode(1),
-              std::string(kNotFound) + "/nonexistent/ttyQ9: No such file or directory\n$");
+  const std::string lines = said({2, 7, 3, 0, 8});
+  EXPECT_TRUE(matches(lines, std::string(kNotFound) + "/nonexistent/ttyQ9: No such file or directory\n$")) << lines;
 }
 
 TEST_F(SetupFailure, RegularFileIsNoSerialDevice) {
   use_plain_file(0600);
-  PORT_DEF pd = {1, 7, 3, 0, 8};
-  EXPECT_EXIT(initsio(&pd), ::testing::ExitedWithCode(1),
-              std::string(kNotFound) + regex_escape(temp_file) + ": not a terminal device\n$");
+  const std::string lines = said({1, 7, 3, 0, 8});
+  EXPECT_TRUE(matches(lines, std::string(kNotFound) + regex_escape(temp_file) + ": not a terminal device\n$"))
+      << lines;
 }
 
 // The group is named only when it may read and write the device; otherwise
@@ -161,13 +189,7 @@ TEST_F(SetupFailure, PermissionDeniedExplainsWhoMayGrantAccess) {
                             regex_escape(grp) + " \\$USER', then log in again"
                       : "the device belongs to " + regex_escape(owner) + ":" + regex_escape(grp) + " with mode " +
                             mode_text + ": an administrator must grant access, for example with a udev rule";
-    PORT_DEF pd = {1, 7, 3, 0, 8};
-    EXPECT_EXIT(
-        {
-          become_unprivileged();
-          initsio(&pd);
-        },
-        ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(open_in_child({1, 7, 3, 0, 8}), ::testing::ExitedWithCode(1),
         std::string(kNotFound) + regex_escape(temp_file) + ": Permission denied; " + hint + "\n$")
         << c.name;
     std::remove(temp_file.c_str());
@@ -192,10 +214,10 @@ TEST_F(SetupFailure, DeviceLockedByAnotherOpen) {
     }
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0) << c.name;
     ASSERT_EQ(serial_set_device(pty.slave), 0) << c.name;
-    PORT_DEF pd = {1, 7, 3, 0, 8};
-    EXPECT_EXIT(initsio(&pd), ::testing::ExitedWithCode(1),
-                std::string(kNotFound) + pty.slave + ": another program is using the device\n$")
-        << c.name;
+    const std::string lines = said({1, 7, 3, 0, 8});
+    EXPECT_TRUE(matches(lines, std::string(kNotFound) + regex_escape(pty.slave) +
+                                   ": another program is using the device\n$"))
+        << c.name << ": " << lines;
     int exclusive = -1;
     ASSERT_EQ(ioctl(holder, TIOCGEXCL, &exclusive), 0) << c.name;
     EXPECT_EQ(exclusive, c.exclusive) << c.name;
@@ -216,13 +238,8 @@ TEST_F(SetupFailure, DeviceHeldExclusivelyByAnotherProgram) {
     ASSERT_EQ(fchmod(holder, 0666), 0);
   }
   ASSERT_EQ(serial_set_device(pty.slave), 0);
-  PORT_DEF pd = {1, 7, 3, 0, 8};
-  EXPECT_EXIT(
-      {
-        become_unprivileged();
-        initsio(&pd);
-      },
-      ::testing::ExitedWithCode(1), std::string(kNotFound) + pty.slave + ": another program is using the device\n$");
+  EXPECT_EXIT(open_in_child({1, 7, 3, 0, 8}), ::testing::ExitedWithCode(1),
+              std::string(kNotFound) + pty.slave + ": another program is using the device\n$");
   close(holder);
   pty_close_master(&pty);
 }
