@@ -44,7 +44,10 @@ expected="./usr/bin/rowadump
 ./usr/share/doc/rowaterm/json.md
 ./usr/share/man/man1/rowadump.1.gz
 ./usr/share/man/man1/rowasim.1.gz
-./usr/share/man/man1/rowaterm.1.gz"
+./usr/share/man/man1/rowaterm.1.gz
+./usr/share/rowaterm/prometheus/fleet-scrape.yml
+./usr/share/rowaterm/prometheus/rowastation-rules.test.yml
+./usr/share/rowaterm/prometheus/rowastation-rules.yml"
 actual=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then
   echo "package files differ; got:" >&2

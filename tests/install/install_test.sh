@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a scratch prefix installs exactly the programs, the
 # compressed manual pages, the bash completion, the JSON field list, the
-# copyright file and the changelog, and the programs run.
+# copyright file and the changelog, the station's Prometheus files, and the
+# programs run.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -19,7 +20,10 @@ share/doc/rowaterm/copyright
 share/doc/rowaterm/json.md
 share/man/man1/rowadump.1.gz
 share/man/man1/rowasim.1.gz
-share/man/man1/rowaterm.1.gz"
+share/man/man1/rowaterm.1.gz
+share/rowaterm/prometheus/fleet-scrape.yml
+share/rowaterm/prometheus/rowastation-rules.test.yml
+share/rowaterm/prometheus/rowastation-rules.yml"
 actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then
   echo "installed files differ; got:" >&2
