@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/fd_holder.h"
 #include "platform/log_reader.h"
 #include "protocol/unpack.h"
 #include "serial/fd_device.h"
@@ -182,27 +183,20 @@ void replay_main() {
   serial_device_ended(n < 0 ? notice : kEndOfReplay);
 }
 
-int replay_open(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
-  const bool same = std::strcmp(path, path_shown) == 0;
-  snprintf(path_shown, sizeof path_shown, "%s", path);
-  if (!log_open(&log, path)) return device_fail(err, errlen, "%s: %s", path, log.err);
+// Starts the replay of the log just opened, from where the last replay of
+// the same file stopped (`same`).
+static int start_replay(const char* path, bool same, const PORT_DEF* pdef, char* err, size_t errlen) {
   struct stat st;
-  if (fstat(log.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    log_close(&log);
-    return device_fail(err, errlen, "%s: not a log file", path);
-  }
-  if (pipe2(stop_pipe, O_CLOEXEC) != 0) {
-    log_close(&log);
+  if (fstat(log.fd, &st) != 0 || !S_ISREG(st.st_mode)) return device_fail(err, errlen, "%s: not a log file", path);
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     return device_fail(err, errlen, "%s: cannot start the replay: %s", path, std::strerror(errno));
   }
+  FD_HOLDER stop_read(pipe_fds[0]), stop_write(pipe_fds[1]);
   if (!same) resume_at = 0;
-  if (resume_at > 0 && !log_skip(&log, resume_at)) {
-    log_close(&log);
-    close(stop_pipe[0]);
-    close(stop_pipe[1]);
-    stop_pipe[0] = stop_pipe[1] = -1;
-    return device_fail(err, errlen, "%s: %s", path, log.err);
-  }
+  if (resume_at > 0 && !log_skip(&log, resume_at)) return device_fail(err, errlen, "%s: %s", path, log.err);
+  stop_pipe[0] = stop_read.release();
+  stop_pipe[1] = stop_write.release();
   open_now = true;
   file_size = st.st_size;
   delivered.store(resume_at, std::memory_order_relaxed);
@@ -213,6 +207,15 @@ int replay_open(const char* path, const PORT_DEF* pdef, char* err, size_t errlen
   ms_per_byte = bits * 1000.0 / kLineBaud;
   timer = std::thread(replay_main);
   return 0;
+}
+
+int replay_open(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
+  const bool same = std::strcmp(path, path_shown) == 0;
+  snprintf(path_shown, sizeof path_shown, "%s", path);
+  if (!log_open(&log, path)) return device_fail(err, errlen, "%s: %s", path, log.err);
+  if (start_replay(path, same, pdef, err, errlen) == 0) return 0;
+  log_close(&log);
+  return -1;
 }
 
 int replay_write_byte(uint8_t, int) { return -1; }

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fd_holder.h"
 #include "serial/fd_device.h"
 
 // Keep-alive probes start after 5 s of silence and three unanswered ones,
@@ -90,13 +91,10 @@ static void close_fd(int* fd) {
 
 // Starts a non-blocking connect to `addr`; the socket, or -1 with errno set.
 static int start_connect(const sockaddr* addr, socklen_t len) {
-  const int fd = socket(addr->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, addr, len) == 0 || errno == EINPROGRESS) return fd;
-  const int e = errno;
-  close(fd);
-  errno = e;
-  return -1;
+  FD_HOLDER fd(socket(addr->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (fd.fd < 0) return -1;
+  if (connect(fd.fd, addr, len) != 0 && errno != EINPROGRESS) return -1;
+  return fd.release();
 }
 
 // Waits up to `ms` for the connect on `fd` to finish: 1 connected, 0 still
@@ -214,12 +212,13 @@ static int tcp_open(const char* path, const PORT_DEF*, char* err, size_t errlen)
     close_fd(&pending);
     dropped = false;
   }
-  sock = again ? reconnect(path, err, errlen) : connect_any(path, &a, err, errlen);
-  if (sock < 0) return -1;
-  if (set_options(sock, path, err, errlen) != 0 || fd_reader_start(&reader, sock, path, err, errlen) != 0) {
-    close_fd(&sock);
+  FD_HOLDER connected(again ? reconnect(path, err, errlen) : connect_any(path, &a, err, errlen));
+  if (connected.fd < 0) return -1;
+  if (set_options(connected.fd, path, err, errlen) != 0 ||
+      fd_reader_start(&reader, connected.fd, path, err, errlen) != 0) {
     return -1;
   }
+  sock = connected.release();
   // The status line reads the path from the main flow while a reconnect
   // may run elsewhere; a reconnect leaves it as it is.
   if (std::strcmp(last_path, path) != 0) snprintf(last_path, sizeof last_path, "%s", path);

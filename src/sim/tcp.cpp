@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/fd_holder.h"
+
 namespace {
 
 constexpr int kBacklog = 4;
@@ -75,26 +77,26 @@ int listen_on(const char* host, const char* port, char* err, size_t errlen) {
                   g == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(g));
     return -1;
   }
-  int fd = -1, error = EADDRNOTAVAIL;
-  for (const addrinfo* ai = list; ai && fd < 0; ai = ai->ai_next) {
-    fd = socket(ai->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+  FD_HOLDER fd;
+  int error = EADDRNOTAVAIL;
+  for (const addrinfo* ai = list; ai && fd.fd < 0; ai = ai->ai_next) {
+    fd.reset(socket(ai->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (fd.fd < 0) {
       error = errno;
       continue;
     }
     // A port given up a moment ago still has connections waiting out their
     // close; a new server may take it all the same.
     const int on = 1;
-    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 || bind(fd, ai->ai_addr, ai->ai_addrlen) != 0 ||
-        listen(fd, kBacklog) != 0) {
+    if (setsockopt(fd.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        bind(fd.fd, ai->ai_addr, ai->ai_addrlen) != 0 || listen(fd.fd, kBacklog) != 0) {
       error = errno;
-      close(fd);
-      fd = -1;
+      fd.reset();
     }
   }
   freeaddrinfo(list);
-  if (fd < 0) std::snprintf(err, errlen, "cannot listen on %s port %s: %s", host, port, std::strerror(error));
-  return fd;
+  if (fd.fd < 0) std::snprintf(err, errlen, "cannot listen on %s port %s: %s", host, port, std::strerror(error));
+  return fd.release();
 }
 
 // The device path of the bound address, "tcp:ADDRESS:PORT" with an IPv6
