@@ -25,7 +25,12 @@
 
 class AlmSession : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(); }
+  void TearDown() override { stop(); }
+
+  // The port open on loopback and a fresh console, for the test and for
+  // each row of a cases[] table.
+  void start() {
     ASSERT_FALSE(dir_.path().empty());
 
     serial_use_device(loopback_device());
@@ -41,7 +46,7 @@ class AlmSession : public ::testing::Test {
     headless_on_idle(FakeRcvr::on_idle, &rcvr);
   }
 
-  void TearDown() override {
+  void stop() {
     headless_on_idle(nullptr, nullptr);
     closeserial();
     serial_use_device(nullptr);

@@ -236,9 +236,9 @@ TEST_F(AlmSession, FailedDownloadLeavesThePreviousFileAsItWas) {
   for (int previous = 0; previous <= 1; ++previous) {
     for (const auto& c : cases) {
       const std::string name = std::string(c.name) + (previous ? ", previous file" : ", no previous file");
-      TearDown();
+      stop();
       rcvr = FakeRcvr{};
-      SetUp();
+      start();
       std::filesystem::remove("GPSALM.DAT");
       if (previous) write_file(kPreviousFile);
       give_all_data(&rcvr);
@@ -278,9 +278,9 @@ TEST_F(AlmSession, CompleteDownloadReplacesTheFile) {
       {"a link to a file elsewhere", "keep/ALM.DAT", 0600, 0600},
   };
   for (const auto& c : cases) {
-    TearDown();
+    stop();
     rcvr = FakeRcvr{};
-    SetUp();
+    start();
     std::filesystem::remove_all("GPSALM.DAT");
     std::filesystem::remove_all("keep");
     const char* file = c.link_to ? c.link_to : "GPSALM.DAT";
@@ -368,9 +368,9 @@ TEST_F(AlmSession, TransferWithoutIoOptionsSendsNothingMore) {
   };
   for (int upload = 0; upload <= 1; ++upload) {
     for (const auto& c : cases) {
-      TearDown();
+      stop();
       rcvr = FakeRcvr{};
-      SetUp();
+      start();
       const Bytes old_file = download_file();
       write_file(old_file);
       const Bytes answer = c.answer;
@@ -631,9 +631,9 @@ TEST_F(AlmSession, UploadOfAMalformedFileStopsAfterTheBlocksSent) {
        {health + ack, "Almanac raw for SV 3   Data block too long!" + end}},
   };
   for (const auto& c : cases) {
-    TearDown();
+    stop();
     rcvr = FakeRcvr{};
-    SetUp();
+    start();
     write_file(c.file);
 
     EXPECT_EQ(almputb(), 1) << c.name;
@@ -701,9 +701,9 @@ TEST_F(AlmSession, UploadKeys) {
   const Bytes h = file_block(3, 0, health_data());
   static FRONTEND wrapped;
   for (const auto& c : cases) {
-    TearDown();
+    stop();
     rcvr = FakeRcvr{};
-    SetUp();
+    start();
     write_file(cat({{0, 0}, h, {0x00, 0x00, 0x00}, h}));
     between = KEY_BETWEEN_BLOCKS{&rcvr, frontend(), 0, c.at_poll, c.key, 0};
     wrapped = *frontend();

@@ -10,16 +10,16 @@
 
 class CommandConsole : public DialogTest {
  protected:
-  void SetUp() override {
-    DialogTest::SetUp();
+  void start() override {
+    DialogTest::start();
     std::memset(&cmd, 0, sizeof cmd);
     std::memset(counters, 0, sizeof counters);
   }
 
   // A clean start for one row of a cases[] table.
   void fresh() {
-    TearDown();
-    SetUp();
+    stop();
+    start();
   }
 
   static void type(const std::string& keys) { headless_keys(keys.data(), static_cast<int>(keys.size())); }

@@ -41,8 +41,8 @@ TEST_F(FilterDialog, SummaryLines) {
       "",
   });
 
-  TearDown();
-  SetUp();
+  stop();
+  start();
   run(set_pos_filter_operation, pick(1) + pick(1) + pick(1) + pick(0));
   expect_rows({
       "Position filter operation:  Set (1)",
@@ -198,8 +198,8 @@ TEST_F(PortDialog, SetsTheReceiverPortAndRecordsThePcChange) {
        {-1, -1, -1, -1}},
   };
   for (const auto& c : cases) {
-    TearDown();
-    SetUp();
+    stop();
+    start();
     const ROWAPKT pkt = run(set_rcvr_serial_port_config, c.keys);
     EXPECT_EQ(cmd_esc(), 0) << c.name << "\n" << screen();
     EXPECT_EQ(pkt.code, 0xBC) << c.name;
@@ -301,12 +301,12 @@ TEST_F(SuperpacketDialogs, PromptTexts) {
   run(set_UTM_status, pick(2));
   expect_rows({"Before enabling UTM, set double/single precision with 0x35 command",
                "Select UTM position state: Query   (2)"});
-  TearDown();
-  SetUp();
+  stop();
+  start();
   run(set_datum, pick(1) + line("7"));
   expect_rows({"Command: Set (1)", "Enter Desired Datum index:  7"});
-  TearDown();
-  SetUp();
+  stop();
+  start();
   run(superpacket_20_control, pick(2));
   expect_rows({"Superpacket output:  query (2)"});
 }

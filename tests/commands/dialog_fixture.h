@@ -45,7 +45,12 @@ struct ABORT_CASE {
 
 class DialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(); }
+  void TearDown() override { stop(); }
+
+  // The port open on loopback and a fresh command window, for the test and
+  // for each row of a cases[] table; a fixture that keeps more adds it.
+  virtual void start() {
     serial_use_device(loopback_device());
     loopback_clear();
     serial_set_device("loop0");
@@ -60,7 +65,7 @@ class DialogTest : public ::testing::Test {
     pc_change_com = 0;
     pc_baud_rate = pc_data_bits = pc_parity = pc_stop_bits = -1;
   }
-  void TearDown() override {
+  virtual void stop() {
     closeserial();
     serial_use_device(nullptr);
     serial_set_device(nullptr);
@@ -81,8 +86,8 @@ class DialogTest : public ::testing::Test {
   // Runs every case on a fresh console and checks the packet built.
   void check_packets(const std::vector<PACKET_CASE>& cases) {
     for (const auto& c : cases) {
-      TearDown();
-      SetUp();
+      stop();
+      start();
       const ROWAPKT pkt = run(c.fn, c.keys);
       EXPECT_EQ(cmd_esc(), 0) << c.name << "\n" << screen();
       EXPECT_EQ(pkt.code, c.code) << c.name;
@@ -95,8 +100,8 @@ class DialogTest : public ::testing::Test {
   // Runs every case on a fresh console and checks that it built nothing.
   void check_aborts(const std::vector<ABORT_CASE>& cases) {
     for (const auto& c : cases) {
-      TearDown();
-      SetUp();
+      stop();
+      start();
       const ROWAPKT pkt = run(c.fn, c.keys);
       EXPECT_EQ(cmd_esc(), 1) << c.name;
       EXPECT_EQ(pkt.code, 0) << c.name;

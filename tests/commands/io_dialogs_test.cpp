@@ -51,8 +51,8 @@ TEST_F(IoOptions, PromptTexts) {
   run(set_IO_options, pick(1) + pick(1) + line("2 2 0 0"));
   expect_rows({"Command:  Set (1)", "Enter full menu?no (1)", "Default is 2 2 0 0:", "2 2 0 0"});
 
-  TearDown();
-  SetUp();
+  stop();
+  start();
   run(set_IO_options, pick(1) + pick(0) + pick(1) + pick(1) + pick(0) + "\x1b");
   // Esc as the first key leaves the hint of the prompt it aborted.
   expect_rows({
@@ -125,8 +125,8 @@ TEST_F(SatelliteQueries, Aborts) {
 TEST_F(SatelliteQueries, PromptTexts) {
   run(request_track_info, line("0"));
   expect_rows({"Enter SV PRN number or 0 for all: 0"});
-  TearDown();
-  SetUp();
+  stop();
+  start();
   run(request_DGPS_corrections, line("0"));
   expect_rows({"Enter SV PRN number (0 for all): 0"});
 }

@@ -104,14 +104,14 @@ TEST_F(PositionDialogs, PromptsAndTheCautionLine) {
 // difference between the PC time and GPS time.
 class SetTime : public CommandConsole {
  protected:
-  void SetUp() override {
-    CommandConsole::SetUp();
+  void start() override {
+    CommandConsole::start();
     if (const char* tz = std::getenv("TZ")) saved_tz = tz;
     setenv("TZ", "UTC0", 1);
     tzset();
     pc_time_reset();
   }
-  void TearDown() override {
+  void stop() override {
     clock_set_fake(false, 0, 0);
     if (saved_tz.empty())
       unsetenv("TZ");
@@ -119,7 +119,7 @@ class SetTime : public CommandConsole {
       setenv("TZ", saved_tz.c_str(), 1);
     tzset();
     pc_time_reset();
-    CommandConsole::TearDown();
+    CommandConsole::stop();
   }
   static void set_pc_clock(double gps_seconds) {
     constexpr time_t kGpsEpoch = 315964800;  // 1980-01-06 00:00:00 GMT

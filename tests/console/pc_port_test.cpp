@@ -40,7 +40,10 @@ const char kHint[] = "(<Space> cycle, <CR> select, ^Z abort)";
 
 class PcPort : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(); }
+  void TearDown() override { stop(); }
+  // A fresh start, for the test and for each row of a cases[] table.
+  void start() {
     serial_use_device(loopback_device());
     loopback_clear();
     serial_set_device("loop0");
@@ -58,7 +61,7 @@ class PcPort : public ::testing::Test {
     show_crlf();
     set_cmd_esc(0);
   }
-  void TearDown() override {
+  void stop() {
     serial_port_hold = 0;
     closeserial();
     serial_use_device(nullptr);
@@ -187,7 +190,7 @@ TEST_F(PcPort, Dialog) {
         "Data bits: 8 (3)", "Parity: ODD  (1)", "Stop bits: 1 (0)", "Set port to 9600, 8-ODD -1? (Y/N) YES"}},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     type(c.keys);
     PORT_DEF p = port_def(c.start);
     EXPECT_EQ(set_buf_serial_port(&p), c.result) << c.name;
@@ -199,7 +202,7 @@ TEST_F(PcPort, Dialog) {
     EXPECT_EQ(headless_keys_left(), 0) << c.name;
     EXPECT_EQ(headless_stats().escapes_supplied, 0) << c.name;
     expect_port_untouched(c.name);
-    TearDown();
+    stop();
   }
 }
 
@@ -221,7 +224,7 @@ TEST_F(PcPort, SpeedChoiceOffersOnlyTheFourSpeeds) {
       {"a later 5 is ignored", "8 5\r", 9},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     type("yn");
     type(c.keys);
     type("3\r0\r0\ry");
@@ -229,7 +232,7 @@ TEST_F(PcPort, SpeedChoiceOffersOnlyTheFourSpeeds) {
     set_buf_serial_port(&p);
     EXPECT_EQ(p.baud_code, c.baud_code) << c.name;
     EXPECT_EQ(headless_keys_left(), 0) << c.name;
-    TearDown();
+    stop();
   }
 }
 

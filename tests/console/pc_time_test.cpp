@@ -41,20 +41,23 @@ time_t utc(int year, int month, int day, int hour = 0, int minute = 0, int secon
 
 class PcTime : public ::testing::Test {
  protected:
+  void SetUp() override { start(); }
+  void TearDown() override { stop(); }
   // The machine's time zone, put back after the test; saved here because
-  // table rows call SetUp again.
+  // table rows start again.
   PcTime() {
     const char* tz = std::getenv("TZ");
     had_tz_ = tz != nullptr;
     if (had_tz_) saved_tz_ = tz;
   }
-  void SetUp() override {
+  // A fresh dialog console, for the test and for each row of a cases[] table.
+  void start() {
     use_tz("UTC");
     pc_time_reset();
     set_cmd_esc(0);
     open_command_window();
   }
-  void TearDown() override {
+  void stop() {
     clock_set_fake(false, 0, 0);
     if (had_tz_)
       setenv("TZ", saved_tz_.c_str(), 1);
@@ -174,7 +177,7 @@ TEST_F(PcTime, AnOffsetOutsideTheRangeIsAskedForAgain) {
       {"-14 at once", "-14\r", -14.0, 1, "Local offset relative to GMT is -14.0 hours"},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     const time_t pc = utc(2010, 6, 1, 12);
     set_pc_clock(pc);
     const double raw = raw_PC_time();
@@ -207,7 +210,7 @@ TEST_F(PcTime, AnAbandonedOffsetIsForgottenAndTheResultLeftAlone) {
       {"out of range, then Esc", "20\r\x1b"},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     set_pc_clock(utc(2010, 6, 1, 12));
     type(c.keys);
     double gps = -1.0;

@@ -18,7 +18,9 @@ namespace {
 
 class Prompts : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(); }
+  // A fresh start, for the test and for each row of a cases[] table.
+  void start() {
     headless_open();
     main_loop_install();
     set_cmd_esc(0);
@@ -50,7 +52,7 @@ TEST_F(Prompts, GetPromptString) {
       {"backspace at an empty line removes nothing", "\b\bx\r", 10, 1, "x", 0, 0},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     type(c.keys);
     char buf[16];
     std::memset(buf, '#', sizeof buf);
@@ -106,7 +108,7 @@ TEST_F(Prompts, AskByte) {
       {"too small is clamped", "-99999999999999999999\r", -32768, 0},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     type(c.keys);
     EXPECT_EQ(ask_byte("Enter SV number: "), c.result) << c.name;
     EXPECT_EQ(cmd_esc(), c.flag) << c.name;
@@ -147,7 +149,7 @@ TEST_F(Prompts, AskDbl) {
       {"empty line", "\r", 0.0, 1},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     type(c.keys);
     EXPECT_DOUBLE_EQ(ask_dbl("Enter ECEF x: "), c.result) << c.name;
     EXPECT_EQ(cmd_esc(), c.flag) << c.name;
@@ -187,7 +189,7 @@ TEST_F(Prompts, PickOne) {
       {"abort as the first key", "\x1a", 0, 1, "Parity: (<Space> cycle, <CR> select, ^Z abort)"},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     type(c.keys);
     EXPECT_EQ(pick_one("Parity: ", kParity, 4), c.result) << c.name;
     EXPECT_EQ(cmd_esc(), c.flag) << c.name;
@@ -237,7 +239,7 @@ TEST_F(Prompts, AskHexString) {
       {"at most maxchar", "1 2 3 4\r", 2, {0x01, 0x02}, 0},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     type(c.keys);
     uint8_t h[21] = {};
     const uint8_t n = ask_hex_string("Bytes: ", h, c.maxchar);
@@ -273,7 +275,7 @@ TEST_F(Prompts, AskVerify) {
   };
   for (const auto& c : cases) {
     for (const bool crlf : {true, false}) {
-      SetUp();
+      start();
       scr_puts("Close?");
       type(std::string(1, c.key));
       EXPECT_EQ(crlf ? ask_verify() : ask_verify_nocmdcrlf(), c.result) << c.name;

@@ -30,12 +30,12 @@ void expect_state(const char* where, int top, int bottom, uint8_t attr, int col,
 
 class WindowsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(); }
+  // A console as at program start, for the test and for each row of a
+  // cases[] table.
+  void start() {
     headless_open();
-    curr_win = 0;
-    memset(w_info, 0, sizeof w_info);
-    memset(&t_info, 0, sizeof t_info);
-    auto_y = 0;
+    windows_reset();
   }
 
   // The start-up sequence: screen set up, then a banner of three lines in
@@ -130,7 +130,7 @@ TEST_F(WindowsTest, ReportCursorReturnsBelowACommandOrToTheWindowTop) {
       {"report row inside the command window", 1, 5, 1, 6},
   };
   for (const Case& c : cases) {
-    SetUp();
+    start();
     start_with_banner();
     report_lines("R", c.reports);  // rows 5 onwards
     command_lines("C", c.command_rows - 1);
@@ -196,7 +196,7 @@ TEST_F(WindowsTest, FirstOutputAfterNewCommandWindow) {
        1},
   };
   for (const Case& c : cases) {
-    SetUp();
+    start();
     start_with_banner();
     new_cmd_window();
     c.write();

@@ -89,13 +89,13 @@ TEST_F(Session, RawCommandString) {
       {"aborted sends nothing", "%21\x1b", {}},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     Script s;
     s.steps = {{.keys = c.keys}, {.take_sent = true}};
     EXPECT_EQ(run(&s), 0) << c.name;
     ASSERT_EQ(s.sent.size(), 1u) << c.name;
     EXPECT_EQ(s.sent[0], c.sent) << c.name;
-    TearDown();
+    stop();
   }
 }
 
@@ -159,7 +159,7 @@ TEST_F(Session, PcPortDialogLeavesTheLineUnreadWhileItAsks) {
     return false;
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     Script s;
     s.steps = {
         {.keys = "\t"},
@@ -173,7 +173,7 @@ TEST_F(Session, PcPortDialogLeavesTheLineUnreadWhileItAsks) {
     EXPECT_FALSE(shows_report(s.screens[0])) << c.name << ": read during the dialog";
     EXPECT_EQ(shows_report(s.screens[1]), c.shown_after) << c.name;
     EXPECT_EQ(serial_port_hold, 0) << c.name;
-    TearDown();
+    stop();
   }
 }
 
@@ -205,8 +205,8 @@ TEST_F(Session, FailedAlmanacTransfersAreReported) {
     load.steps = {{.keys = "@y"}, {.capture = true}};
     EXPECT_EQ(run(&load), 0);
     ASSERT_EQ(mkdir("GPSALM.DAT", 0700), 0);
-    TearDown();
-    SetUp();
+    stop();
+    start();
     store.steps = {{.keys = "!y"}, {.capture = true}};
     EXPECT_EQ(run(&store), 0);
   }

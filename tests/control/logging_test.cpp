@@ -88,12 +88,15 @@ void reset_log_state() {
 
 class Logging : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(); }
+  void TearDown() override { reset_log_state(); }
+  // No log and a fresh screen, for the test and for each row of a cases[]
+  // table.
+  void start() {
     reset_log_state();
     headless_open();
     initialize_screen();
   }
-  void TearDown() override { reset_log_state(); }
   static void type(const std::string& keys) { headless_keys(keys.data(), static_cast<int>(keys.size())); }
   ScratchDir scratch_;
 };
@@ -135,7 +138,7 @@ TEST_F(Logging, FirstTimeReportOpensTheFileOfItsHour) {
       {"last hour of a week", 999 * kGpsWeekSeconds + 604799.5, "T999-167.ROW"},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     rowafiletype = 2;
     open_auto_file(c.current_time);
     EXPECT_STREQ(rowafilename, c.file) << c.name;
@@ -287,7 +290,7 @@ TEST_F(Logging, FinalCloseThatFailsEndsTheRunWithStatus1) {
   };
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   for (const auto& c : cases) {
-    SetUp();
+    start();
     // The log is opened only now: the test framework flushes every stream
     // before it captures output or starts a child.
     const auto open_log = [&c] {
@@ -357,7 +360,7 @@ TEST_F(Logging, OpenFileStorage) {
        "good.row", "NEW", 0},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     ScratchDir fresh;
     if (c.existing) write_file("old.row", c.existing);
     // A directory reads as an existing file but cannot be written.
@@ -411,7 +414,7 @@ TEST_F(Logging, TheLogBeingPlayedBackIsNeverLoggedTo) {
 
   // Named by another path, it is refused without a question and another
   // name is asked for; another file is asked about as before.
-  SetUp();
+  start();
   int16_t append_mode = 7;
   EXPECT_EQ(append_or_overwrite("./T157-027.ROW", &append_mode), 1);
   EXPECT_EQ(screen_lines(), Screen{"Not logging to './T157-027.ROW': it is the log being played back."});
@@ -451,7 +454,7 @@ TEST_F(Logging, CloseFileStorage) {
       {"an abort key", "\x1b", {q}, true, 1},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     ScratchDir fresh;
     rowastream = fopen("log.row", "wb");
     ASSERT_NE(rowastream, nullptr) << c.name;

@@ -83,12 +83,17 @@ inline void on_idle(void* ctx) {
 
 class Session : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(); }
+  void TearDown() override { stop(); }
+
+  // The loopback device as the port's device, for the test and for each
+  // session of a cases[] table.
+  void start() {
     serial_use_device(loopback_device());
     loopback_clear();
     serial_set_device("loop0");
   }
-  void TearDown() override {
+  void stop() {
     closeserial();
     serial_use_device(nullptr);
     serial_set_device(nullptr);

@@ -50,7 +50,10 @@ SERIAL_DEVICE described_device() {
 
 class StatusLine : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(); }
+  void TearDown() override { stop(); }
+  // A fresh start, for the test and for each row of a cases[] table.
+  void start() {
     headless_open();
     text_color[0] = 0x07;
     pdef = PORT_DEF{1, 7, 3, 0, 8};
@@ -64,7 +67,7 @@ class StatusLine : public ::testing::Test {
     clock_set_fake(true, kStart, 0);
     status_line_reset();
   }
-  void TearDown() override {
+  void stop() {
     if (rowastream) fclose(rowastream);
     rowastream = nullptr;
     repeat_report_code = 0;
@@ -161,7 +164,7 @@ TEST_F(StatusLine, TextForEachState) {
        line({kDev, kSet, "connected", kNone, "no log", "repeat 0x8F-20"})},
   };
   for (const TextCase& c : cases) {
-    SetUp();
+    start();
     serial_set_device(kDev.c_str());
     c.setup();
     char text[kScreenCols + 1];
@@ -169,7 +172,7 @@ TEST_F(StatusLine, TextForEachState) {
     EXPECT_EQ(text, c.expect) << c.name;
     status_line_update();
     EXPECT_EQ(row25(), c.expect) << c.name;
-    TearDown();
+    stop();
   }
 }
 
@@ -194,7 +197,7 @@ TEST_F(StatusLine, LongLinesLoseTheLeastImportantItemsFirst) {
        line({"...T_A50285BI-if00-port0", "connected", "log T450-116.ROW 12.3 kB"})},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     serial_set_device(c.device.c_str());
     packet_counts.received = 1234;
     if (c.log) {
@@ -206,7 +209,7 @@ TEST_F(StatusLine, LongLinesLoseTheLeastImportantItemsFirst) {
     repeat_report_code = c.repeat;
     status_line_update();
     EXPECT_EQ(row25(), c.expect) << c.name;
-    TearDown();
+    stop();
   }
 }
 

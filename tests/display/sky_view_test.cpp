@@ -63,7 +63,9 @@ struct SAT {
 
 class SkyView : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(); }
+  // A fresh start, for the test and for each row of a cases[] table.
+  void start() {
     headless_open();
     sky_clear(&s);
   }
@@ -135,7 +137,7 @@ TEST_F(SkyView, SatellitesLandAtTheirAzimuthAndElevation) {
       {"a three-digit PRN", {{135, 90, 0, false}}, {{24, 13, "135", kTrackedAttr}}},
   };
   for (const GEOMETRY& c : cases) {
-    SetUp();
+    start();
     sky_note_tracking(&s, kNow, 99, 0, 0, 0, 0);
     track(c.sats);
     sky_view_draw(&s, kNow);
