@@ -10,10 +10,10 @@
 
 #include "serial/serial.h"
 
-// Turns `t` (the device's current attributes) into a raw line with the
-// speed, character size, parity and stop bits of `pdef`, no flow control and
-// modem status ignored; returns 0, or -1 with `t` unchanged for a speed or
-// data bit code outside 0..9 and 0..3 or a parity code other than 0, 8, 24.
+// Replaces `t` by a raw line with the speed, character size, parity and stop
+// bits of `pdef`, no flow control and modem status ignored, nothing of what
+// `t` held kept; returns 0, or -1 with `t` unchanged for a speed or data bit
+// code outside 0..9 and 0..3 or a parity code other than 0, 8, 24.
 int tty_line_attrs(const PORT_DEF* pdef, termios* t);
 
 // Writes the reason why `path` (whose status is `st`) could not be opened

@@ -107,18 +107,18 @@ static void release_tty() {
 }
 
 // Parity errors are not examined (INPCK off): a byte with a parity error is
-// delivered like any other.
+// delivered like any other. The line is built from nothing, so no flag a
+// crashed or other program left on the device (mark parity, case mapping,
+// a line discipline) outlives the open.
 int tty_line_attrs(const PORT_DEF* pdef, termios* t) {
   const int parity = pdef->parity_code;
   if (pdef->baud_code < 0 || pdef->baud_code > 9 || pdef->databits < 0 || pdef->databits > 3 ||
       pdef->stopbits < 0 || pdef->stopbits > 1 || (parity != 0 && parity != 8 && parity != 24)) {
     return -1;
   }
-  termios r = *t;
+  termios r{};
   cfmakeraw(&r);
-  r.c_iflag &= ~(INPCK | IXON | IXOFF | IXANY);
-  r.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-  r.c_cflag |= kCharSizes[pdef->databits] | CREAD | CLOCAL;
+  r.c_cflag = kCharSizes[pdef->databits] | CREAD | CLOCAL;
   if (parity == 8) r.c_cflag |= PARENB | PARODD;
   if (parity == 24) r.c_cflag |= PARENB;
   if (pdef->stopbits == 1) r.c_cflag |= CSTOPB;
@@ -132,6 +132,22 @@ int tty_line_attrs(const PORT_DEF* pdef, termios* t) {
   return 0;
 }
 
+// Sets `want` on the device. A device that cannot hold the parity enable or
+// the character size of `want` (a pseudo-terminal has no parity and always 8
+// bits) may apply nothing else and be refused as a whole; it then gets
+// `want` with those two as it holds them, as such a device has always run.
+static int set_line(const termios* want) {
+  if (tcsetattr(tty_fd, TCSANOW, want) == 0) return 0;
+  if (errno != EINVAL) return -1;
+  termios held;
+  if (tcgetattr(tty_fd, &held) != 0) return -1;
+  termios t = *want;
+  t.c_cflag = (t.c_cflag & ~(PARENB | CSIZE)) | (held.c_cflag & (PARENB | CSIZE));
+  if (tcsetattr(tty_fd, TCSANOW, &t) == 0) return 0;
+  errno = EINVAL;
+  return -1;
+}
+
 static int configure(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
   if (tcgetattr(tty_fd, &saved_attrs) != 0) {
     return device_fail(err, errlen, "%s: cannot read the line settings: %s", path, std::strerror(errno));
@@ -139,7 +155,7 @@ static int configure(const char* path, const PORT_DEF* pdef, char* err, size_t e
   saved_valid = true;
   termios t = saved_attrs;
   if (tty_line_attrs(pdef, &t) != 0) return device_fail(err, errlen, "%s: unsupported line settings", path);
-  if (tcsetattr(tty_fd, TCSANOW, &t) != 0) {
+  if (set_line(&t) != 0) {
     return device_fail(err, errlen, "%s: cannot set the line settings: %s", path, std::strerror(errno));
   }
   if (tcflush(tty_fd, TCIFLUSH) != 0) {

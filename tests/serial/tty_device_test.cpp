@@ -90,6 +90,8 @@ TEST_F(PtySerial, InputPendingBeforeSetUpIsDiscarded) {
   EXPECT_EQ(get_char(1), -1);
 }
 
+const speed_t kSpeedOfCode[] = {B75, B150, B300, B600, B1200, B2400, B4800, B9600, B19200, B38400};
+
 struct LineCase {
   const char* name;
   PORT_DEF pd;
@@ -155,6 +157,26 @@ TEST(TtyLineAttrs, CodesOutsideTheTablesLeaveTheAttributesAlone) {
   }
 }
 
+// Whatever the device was left with, the line holds only what the port
+// definition asks for.
+TEST(TtyLineAttrs, NothingOfTheOldAttributesIsKept) {
+  const LineCase cases[] = {
+      {"9600 8 odd 1", {1, 7, 3, 0, 8}, CS8, PARENB | PARODD, 0, B9600},
+      {"4800 7 none 2", {2, 6, 2, 1, 0}, CS7, 0, CSTOPB, B4800},
+  };
+  for (const auto& c : cases) {
+    termios t;
+    std::memset(&t, 0xFF, sizeof t);
+    ASSERT_EQ(tty_line_attrs(&c.pd, &t), 0) << c.name;
+    EXPECT_EQ(t.c_cflag & ~CBAUD, c.size | c.parity | c.stop | CREAD | CLOCAL) << c.name;
+    EXPECT_EQ(t.c_iflag, 0u) << c.name;
+    EXPECT_EQ(t.c_oflag, 0u) << c.name;
+    EXPECT_EQ(t.c_lflag, 0u) << c.name;
+    EXPECT_EQ(t.c_line, 0) << c.name;
+    EXPECT_EQ(cfgetispeed(&t), c.speed) << c.name;
+  }
+}
+
 TEST(TtyPermissionHint, GroupAdviceOnlyWhereTheGroupMayUseTheDevice) {
   const group* dialout = getgrnam("dialout");
   ASSERT_NE(dialout, nullptr);
@@ -209,6 +231,50 @@ TEST_F(PtySerial, DeviceKeepsTheSettingsAPseudoTerminalCanHold) {
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << c.name;
     EXPECT_EQ(t.c_iflag & (ICRNL | IXON | IXOFF), 0u) << c.name;
     EXPECT_EQ(t.c_oflag & OPOST, 0u) << c.name;
+  }
+}
+
+// A run killed while the port was open leaves the pseudo-terminal raw with
+// the odd-parity bit but without parity enabled; the kernel refuses a
+// request that changes nothing it can hold. The next run opens it all the
+// same, and gives the left-over settings back at the close.
+TEST_F(PtySerial, OpensOverTheSettingsAKilledRunLeft) {
+  const struct {
+    const char* name;
+    PORT_DEF left, now;
+    tcflag_t parity;  // what the device holds of the parity bits
+  } cases[] = {
+      {"8-O-1 over 8-O-1", {1, 7, 3, 0, 8}, {1, 7, 3, 0, 8}, PARODD},
+      {"8-E-1 over 8-N-1 at the same speed", {1, 7, 3, 0, 0}, {1, 7, 3, 0, 24}, 0},
+      {"8-O-2 over 8-O-2", {1, 7, 3, 1, 8}, {1, 7, 3, 1, 8}, PARODD},
+      {"8-N-1 over 8-O-1", {1, 7, 3, 0, 8}, {1, 7, 3, 0, 0}, 0},
+      {"8-O-1 at 4800 over 8-O-1 at 9600", {1, 7, 3, 0, 8}, {1, 6, 3, 0, 8}, PARODD},
+  };
+  for (const auto& c : cases) {
+    // A new pseudo-terminal for each, which takes any left-over state.
+    pty_close_master(&pty);
+    ASSERT_TRUE(pty_open(&pty)) << c.name;
+    termios left;
+    ASSERT_EQ(tcgetattr(pty.master, &left), 0) << c.name;
+    ASSERT_EQ(tty_line_attrs(&c.left, &left), 0) << c.name;
+    ASSERT_EQ(tcsetattr(pty.master, TCSANOW, &left), 0) << c.name;
+    ASSERT_EQ(tcgetattr(pty.master, &left), 0) << c.name;
+    ASSERT_EQ(left.c_cflag & PARENB, 0u) << c.name << ": a pseudo-terminal holds no parity";
+
+    char err[kDeviceErrorSize] = "";
+    ASSERT_EQ(tty_device()->open(pty.slave, &c.now, err, sizeof err), 0) << c.name << ": " << err;
+    termios t;
+    ASSERT_EQ(tcgetattr(pty.master, &t), 0) << c.name;
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD), c.parity) << c.name;
+    EXPECT_EQ(cfgetospeed(&t), kSpeedOfCode[c.now.baud_code]) << c.name;
+    const uint8_t b = 0x5A;
+    EXPECT_EQ(tty_device()->write_byte(b, kPatienceMs), 0) << c.name;
+    EXPECT_EQ(read_master(1), std::vector<uint8_t>{b}) << c.name;
+    tty_device()->close();
+
+    termios after;
+    ASSERT_EQ(tcgetattr(pty.master, &after), 0) << c.name;
+    EXPECT_EQ(after.c_cflag, left.c_cflag) << c.name;
   }
 }
 
