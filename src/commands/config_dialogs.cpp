@@ -20,9 +20,6 @@ static const char* const subcode_text[4] = {"0 (preferred)", "", "", "3"};
 static const char* const status_string[3] = {"Enable", "Disable", "Query  "};
 static const char* const superpacket_enable[3] = {"off", "on", "query"};
 
-// PC parity codes (PORT_DEF) by the receiver's parity code: NONE, ODD, EVEN.
-static const int pc_parity_code[3] = {0, 8, 24};
-
 // Input protocols of the receiver port: ROWA alone.
 static constexpr uint8_t kProtocolsIn = 0x02;
 
@@ -159,7 +156,7 @@ void set_rcvr_serial_port_config(ROWAPKT* pCmd) {
   // A port whose settings belong to a server stays as it is; the receiver
   // is still told its new settings.
   if (follow && !pc_port_set_on_server(&pdef)) {
-    change_PC_serial_settings(baud_rate, data_bits, pc_parity_code[parity], stop_bits);
+    change_PC_serial_settings(baud_rate, data_bits, kParityCodes[parity], stop_bits);
   }
   const uint8_t baud = static_cast<uint8_t>(baud_rate);
   cmd_0xBCs(pCmd, 0, baud, baud, static_cast<uint8_t>(data_bits), static_cast<uint8_t>(parity),

@@ -18,6 +18,10 @@ struct PORT_DEF {
   int16_t parity_code;  // 0 none, 8 odd, 24 even
 };
 
+// PORT_DEF parity codes of none, odd and even, in the order the receiver's
+// port settings and the dialogs number them.
+constexpr int16_t kParityCodes[3] = {0, 8, 24};
+
 // Ring storage, every byte usable: at 38400 baud, the fastest speed the
 // dialogs set, the main flow may fall 17 seconds behind. A power of two.
 constexpr int kSiobufSize = 65536;

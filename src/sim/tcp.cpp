@@ -4,7 +4,6 @@
 
 #include "sim/sim_tcp.h"
 
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -15,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/fd_holder.h"
+#include "platform/tcp_listen.h"
 
 namespace {
 
@@ -63,67 +62,6 @@ void tcp_release() {
 
 SIM_LINK tcp_link = {tcp_peer, tcp_drop, tcp_release, -1, true};
 
-// A non-blocking socket listening on the first address of `host` that can
-// be bound; -1 with the reason in `err`.
-int listen_on(const char* host, const char* port, char* err, size_t errlen) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* list = nullptr;
-  const int g = getaddrinfo(host, port, &hints, &list);
-  if (g != 0) {
-    std::snprintf(err, errlen, "cannot resolve the name %s: %s", host,
-                  g == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(g));
-    return -1;
-  }
-  FD_HOLDER fd;
-  int error = EADDRNOTAVAIL;
-  for (const addrinfo* ai = list; ai && fd.fd < 0; ai = ai->ai_next) {
-    fd.reset(socket(ai->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (fd.fd < 0) {
-      error = errno;
-      continue;
-    }
-    // A port given up a moment ago still has connections waiting out their
-    // close; a new server may take it all the same.
-    const int on = 1;
-    if (setsockopt(fd.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        bind(fd.fd, ai->ai_addr, ai->ai_addrlen) != 0 || listen(fd.fd, kBacklog) != 0) {
-      error = errno;
-      fd.reset();
-    }
-  }
-  freeaddrinfo(list);
-  if (fd.fd < 0) std::snprintf(err, errlen, "cannot listen on %s port %s: %s", host, port, std::strerror(error));
-  return fd.release();
-}
-
-// The device path of the bound address, "tcp:ADDRESS:PORT" with an IPv6
-// address in brackets.
-bool describe_bound(int fd, char* where, size_t wherelen, char* err, size_t errlen) {
-  sockaddr_storage ss;
-  socklen_t len = sizeof ss;
-  char host[NI_MAXHOST], serv[NI_MAXSERV];
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) {
-    std::snprintf(err, errlen, "getsockname: %s", std::strerror(errno));
-    return false;
-  }
-  const int g = getnameinfo(reinterpret_cast<sockaddr*>(&ss), len, host, sizeof host, serv, sizeof serv,
-                            NI_NUMERICHOST | NI_NUMERICSERV);
-  if (g != 0) {
-    std::snprintf(err, errlen, "getnameinfo: %s", gai_strerror(g));
-    return false;
-  }
-  const bool v6 = ss.ss_family == AF_INET6;
-  const int n = std::snprintf(where, wherelen, v6 ? "tcp:[%s]:%s" : "tcp:%s:%s", host, serv);
-  if (n < 0 || static_cast<size_t>(n) >= wherelen) {
-    std::snprintf(err, errlen, "the address %s does not fit", host);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int sim_start_tcp(const SIM_OPTIONS* opt, const char* host, const char* port, char* where, size_t wherelen, char* err,
@@ -133,9 +71,16 @@ int sim_start_tcp(const SIM_OPTIONS* opt, const char* host, const char* port, ch
     return -1;
   }
   if (!host || !*host) host = kSimTcpDefaultHost;
-  listen_fd = listen_on(host, port, err, errlen);
+  listen_fd = tcp_listen_on(host, port, kBacklog, err, errlen);
   if (listen_fd < 0) return -1;
-  if (!describe_bound(listen_fd, where, wherelen, err, errlen)) {
+  // The device path a client opens: "tcp:" and the bound address.
+  char bound[300];
+  bool described = tcp_describe_bound(listen_fd, bound, sizeof bound, err, errlen);
+  if (described && std::snprintf(where, wherelen, "tcp:%s", bound) >= static_cast<int>(wherelen)) {
+    std::snprintf(err, errlen, "the address %s does not fit", bound);
+    described = false;
+  }
+  if (!described) {
     tcp_release();
     return -1;
   }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/tcp_listen.h"
 #include "platform/version.h"
 #include "sim/sim.h"
 #include "sim/sim_file.h"
@@ -81,29 +82,6 @@ const char* option_name(const option* table, int val) {
   for (const option* o = table; o->name; ++o)
     if (o->val == val) return o->name;
   return "";
-}
-
-// Splits "PORT" or "HOST:PORT" (an IPv6 host in brackets) into its parts;
-// false when the port is not 0..65535 or the host is empty.
-bool parse_tcp(const char* s, char* host, size_t hostlen, char* port, size_t portlen) {
-  const char* colon = std::strrchr(s, ':');
-  const char* p = colon ? colon + 1 : s;
-  unsigned long long n;
-  if (!parse_unsigned(p, 65535, &n)) return false;
-  std::snprintf(port, portlen, "%llu", n);
-  if (!colon) {
-    std::snprintf(host, hostlen, "%s", kSimTcpDefaultHost);
-    return true;
-  }
-  size_t len = static_cast<size_t>(colon - s);
-  if (s[0] == '[' && len >= 2 && s[len - 1] == ']') {
-    ++s;
-    len -= 2;
-  }
-  if (len == 0 || len >= hostlen || std::memchr(s, '[', len) || std::memchr(s, ']', len)) return false;
-  std::memcpy(host, s, len);
-  host[len] = '\0';
-  return true;
 }
 
 // Points `link` at `target`, replacing a symbolic link left there (by a
@@ -231,7 +209,8 @@ int main(int argc, char** argv) {
         opt.grace_ms = static_cast<uint32_t>(u);
         break;
       case 'p':
-        if (!parse_tcp(optarg, tcp_host, sizeof tcp_host, tcp_port, sizeof tcp_port)) return bad_value(name, optarg);
+        if (!split_host_port(optarg, kSimTcpDefaultHost, tcp_host, sizeof tcp_host, tcp_port, sizeof tcp_port))
+          return bad_value(name, optarg);
         tcp = true;
         break;
       case 'l':

@@ -1,0 +1,146 @@
+#include "station/station_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/version.h"
+#include "station/consoles.h"
+
+// One line an option; the bash completion reads the options from here.
+static const char kHelp[] =
+    "Usage: rowastation --device=PATH|--device=tcp:HOST:PORT|--simulate "
+    "[options]\n"
+    "Logs a GPS receiver that speaks the ROWA packet protocol and lets "
+    "consoles\n"
+    "attach over TCP, with no terminal of its own. Ends on SIGTERM or SIGINT.\n"
+    "\n"
+    "  --device=PATH          the receiver's serial device (or tcp:HOST:PORT)\n"
+    "  --simulate             the built-in simulated receiver\n"
+    "  --line=BAUD,DATA,PARITY,STOP  line settings (default 9600,8,O,1)\n"
+    "  --listen=[HOST:]PORT   serve consoles that may command the receiver\n"
+    "  --listen-ro=[HOST:]PORT  serve consoles that only watch\n"
+    "  --max-consoles=N       consoles attached at once (default 16)\n"
+    "  --console-queue=BYTES  how far a console may fall behind (default "
+    "262144)\n"
+    "  --help                 show this text and end\n"
+    "  --version              show the version and end\n";
+
+static const PORT_DEF kDefaultLine = {1, 7, 3, 0, 8};
+
+static bool parse_count(const char *s, unsigned long long lo,
+                        unsigned long long hi, unsigned long long *out) {
+  if (*s < '0' || *s > '9')
+    return false;
+  char *end;
+  errno = 0;
+  const unsigned long long v = std::strtoull(s, &end, 10);
+  if (*end || errno || v < lo || v > hi)
+    return false;
+  *out = v;
+  return true;
+}
+
+bool parse_line_settings(const char *s, PORT_DEF *pdef) {
+  unsigned long baud, data, stop;
+  char parity, tail;
+  if (std::sscanf(s, "%lu,%lu,%c,%lu%c", &baud, &data, &parity, &stop, &tail) !=
+      4)
+    return false;
+  int code = 0;
+  while (code <= 9 && (75ul << code) != baud)
+    ++code;
+  static const char kParities[] = "NOE";
+  const char *p =
+      std::strchr(kParities, parity >= 'a' ? parity - 'a' + 'A' : parity);
+  if (code > 9 || data < 5 || data > 8 || stop < 1 || stop > 2 || !p ||
+      parity == '\0')
+    return false;
+  pdef->baud_code = static_cast<int16_t>(code);
+  pdef->databits = static_cast<int16_t>(data - 5);
+  pdef->parity_code = kParityCodes[p - kParities];
+  pdef->stopbits = static_cast<int16_t>(stop - 1);
+  return true;
+}
+
+// The value of `--name=VALUE` in `arg`, or null when `arg` is another option.
+static const char *value_of(const char *arg, const char *name) {
+  const size_t n = std::strlen(name);
+  if (std::strncmp(arg, "--", 2) != 0 || std::strncmp(arg + 2, name, n) != 0 ||
+      arg[2 + n] != '=')
+    return nullptr;
+  return arg + 3 + n;
+}
+
+static bool copy_value(const char *v, char *to, size_t size) {
+  if (*v == '\0' || std::strlen(v) >= size)
+    return false;
+  std::memcpy(to, v, std::strlen(v) + 1);
+  return true;
+}
+
+OPTIONS_RESULT parse_station_options(int argc, char **argv,
+                                     STATION_OPTIONS *opt, FILE *out,
+                                     FILE *err) {
+  std::memset(opt, 0, sizeof *opt);
+  opt->line = kDefaultLine;
+  opt->max_consoles = kConsolesDefault;
+  opt->console_queue = kConsoleQueueDefault;
+  int devices = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char *a = argv[i];
+    const char *v;
+    unsigned long long n;
+    bool ok = true;
+    const char *expected = "";
+    if (std::strcmp(a, "--help") == 0) {
+      std::fputs(kHelp, out);
+      return OPTIONS_RESULT::kDone;
+    } else if (std::strcmp(a, "--version") == 0) {
+      std::fprintf(out, "rowastation %s\n", kVersion);
+      return OPTIONS_RESULT::kDone;
+    } else if (std::strcmp(a, "--simulate") == 0) {
+      opt->simulate = true;
+      ++devices;
+    } else if ((v = value_of(a, "device"))) {
+      ok = copy_value(v, opt->device, sizeof opt->device);
+      expected = "a device path or tcp:HOST:PORT";
+      ++devices;
+    } else if ((v = value_of(a, "line"))) {
+      ok = parse_line_settings(v, &opt->line);
+      expected = "BAUD,DATA,PARITY,STOP such as 9600,8,O,1 (75 to 38400 baud, "
+                 "5 to 8 bits, parity N, O or E)";
+    } else if ((v = value_of(a, "listen"))) {
+      ok = copy_value(v, opt->listen, sizeof opt->listen);
+      expected = "[HOST:]PORT";
+    } else if ((v = value_of(a, "listen-ro"))) {
+      ok = copy_value(v, opt->listen_ro, sizeof opt->listen_ro);
+      expected = "[HOST:]PORT";
+    } else if ((v = value_of(a, "max-consoles"))) {
+      ok = parse_count(v, 1, kConsolesMax, &n);
+      if (ok)
+        opt->max_consoles = static_cast<int>(n);
+      expected = "a number from 1 to 32";
+    } else if ((v = value_of(a, "console-queue"))) {
+      ok = parse_count(v, kConsoleQueueMin, kConsoleQueueMax, &n);
+      if (ok)
+        opt->console_queue = static_cast<size_t>(n);
+      expected = "a number of bytes from 1024 to 16777216";
+    } else {
+      std::fprintf(
+          err, "rowastation: unknown option '%s'; see rowastation --help\n", a);
+      return OPTIONS_RESULT::kRefused;
+    }
+    if (!ok) {
+      std::fprintf(err, "rowastation: bad value in '%s': give %s\n", a,
+                   expected);
+      return OPTIONS_RESULT::kRefused;
+    }
+  }
+  if (devices != 1) {
+    std::fprintf(err, "rowastation: name the receiver once: --device=PATH, "
+                      "--device=tcp:HOST:PORT or --simulate\n");
+    return OPTIONS_RESULT::kRefused;
+  }
+  return OPTIONS_RESULT::kRun;
+}
