@@ -1,4 +1,4 @@
-# Bash completion for rowaterm, rowasim and rowadump. The options come from
+# Bash completion for rowaterm, rowasim, rowadump and rowastation. The options come from
 # each program's --help (one line an option), so they never fall behind the
 # program; the serial devices after --device= come from rowaterm --list.
 
@@ -102,4 +102,4 @@ _rowa_complete() {
   fi
 }
 
-complete -F _rowa_complete rowaterm rowasim rowadump
+complete -F _rowa_complete rowaterm rowasim rowadump rowastation

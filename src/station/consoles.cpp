@@ -32,8 +32,8 @@ constexpr int kSocketSendBuffer = 65536;
 struct CONSOLE {
   int fd = -1;
   CONSOLE_ACCESS access = CONSOLE_ACCESS::kReadWrite;
-  bool waiting = true;  // for the start of the next packet
-  bool writing = false; // POLLOUT watched
+  bool waiting = true;   // for the start of the next packet
+  bool writing = false;  // POLLOUT watched
   char peer[kPeerSize] = "";
   ROWAPKT in = {};
   std::unique_ptr<uint8_t[]> queue;
@@ -54,17 +54,14 @@ static uint32_t dropped = 0;
 
 void consoles_configure(int n, size_t bytes) {
   limit = n < 1 ? 1 : n > kConsolesMax ? kConsolesMax : n;
-  queue_bytes = bytes < kConsoleQueueMin   ? kConsoleQueueMin
-                : bytes > kConsoleQueueMax ? kConsoleQueueMax
-                                           : bytes;
+  queue_bytes = bytes < kConsoleQueueMin ? kConsoleQueueMin : bytes > kConsoleQueueMax ? kConsoleQueueMax : bytes;
 }
 
 void consoles_set_sender(bool (*send)(const ROWAPKT *)) { sender = send; }
 
 int consoles_attached() {
   int n = 0;
-  for (const CONSOLE &c : consoles)
-    n += c.fd >= 0;
+  for (const CONSOLE &c : consoles) n += c.fd >= 0;
   return n;
 }
 
@@ -83,27 +80,22 @@ static void close_console(CONSOLE *c) {
 static bool send_queue(CONSOLE *c) {
   while (c->len > 0) {
     const size_t first = std::min(c->len, queue_bytes - c->head);
-    iovec iov[2] = {{c->queue.get() + c->head, first},
-                    {c->queue.get(), c->len - first}};
+    iovec iov[2] = {{c->queue.get() + c->head, first}, {c->queue.get(), c->len - first}};
     msghdr msg{};
     msg.msg_iov = iov;
     msg.msg_iovlen = c->len > first ? 2 : 1;
     const ssize_t sent = sendmsg(c->fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0) {
-      if (errno == EINTR)
-        continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK)
-        break;
-      say(SAY_LEVEL::kInfo, "console %s left: %s", c->peer,
-          std::strerror(errno));
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      say(SAY_LEVEL::kInfo, "console %s left: %s", c->peer, std::strerror(errno));
       close_console(c);
       return false;
     }
     c->head = (c->head + static_cast<size_t>(sent)) % queue_bytes;
     c->len -= static_cast<size_t>(sent);
   }
-  if (c->len == 0)
-    c->head = 0;
+  if (c->len == 0) c->head = 0;
   const bool want_out = c->len > 0;
   if (want_out != c->writing) {
     c->writing = want_out;
@@ -115,13 +107,10 @@ static bool send_queue(CONSOLE *c) {
 static void queue_bytes_for(CONSOLE *c, const uint8_t *bytes, size_t n) {
   // A full queue is first offered to the socket: only a console that takes
   // nothing more falls behind.
-  if (c->len + n > queue_bytes && !send_queue(c))
-    return;
+  if (c->len + n > queue_bytes && !send_queue(c)) return;
   if (c->len + n > queue_bytes) {
     ++dropped;
-    say(SAY_LEVEL::kWarning,
-        "console %s dropped: it fell more than %zu bytes behind", c->peer,
-        queue_bytes);
+    say(SAY_LEVEL::kWarning, "console %s dropped: it fell more than %zu bytes behind", c->peer, queue_bytes);
     close_console(c);
     return;
   }
@@ -132,14 +121,11 @@ static void queue_bytes_for(CONSOLE *c, const uint8_t *bytes, size_t n) {
   c->len += n;
 }
 
-static void on_bytes(const uint8_t *bytes, size_t n, size_t first_start,
-                     uint64_t) {
+static void on_bytes(const uint8_t *bytes, size_t n, size_t first_start, uint64_t) {
   for (CONSOLE &c : consoles) {
-    if (c.fd < 0)
-      continue;
+    if (c.fd < 0) continue;
     if (c.waiting) {
-      if (first_start >= n)
-        continue;
+      if (first_start >= n) continue;
       c.waiting = false;
       queue_bytes_for(&c, bytes + first_start, n - first_start);
     } else {
@@ -150,8 +136,7 @@ static void on_bytes(const uint8_t *bytes, size_t n, size_t first_start,
 
 static void on_flush() {
   for (CONSOLE &c : consoles)
-    if (c.fd >= 0 && c.len > 0)
-      send_queue(&c);
+    if (c.fd >= 0 && c.len > 0) send_queue(&c);
 }
 
 static const STREAM_OBSERVER observer = {on_bytes, nullptr, on_flush};
@@ -164,12 +149,10 @@ const STREAM_OBSERVER *consoles_observer() { return &observer; }
 static void frame_input(CONSOLE *c, const uint8_t *bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     rowa_input_proc(&c->in, bytes[i]);
-    if (c->in.status != PS_COMPLETE)
-      continue;
+    if (c->in.status != PS_COMPLETE) continue;
     if (sender && !sender(&c->in))
-      say(SAY_LEVEL::kWarning,
-          "console %s: command 0x%02X not sent: the receiver is not connected",
-          c->peer, c->in.code);
+      say(SAY_LEVEL::kWarning, "console %s: command 0x%02X not sent: the receiver is not connected", c->peer,
+          c->in.code);
     c->in.status = PS_OUTSIDE;
   }
 }
@@ -177,35 +160,28 @@ static void frame_input(CONSOLE *c, const uint8_t *bytes, size_t n) {
 static void on_console(int, short revents, void *ctx) {
   CONSOLE *c = static_cast<CONSOLE *>(ctx);
   if (revents & POLLOUT) {
-    if (!send_queue(c))
-      return;
+    if (!send_queue(c)) return;
   }
-  if (!(revents & (POLLIN | POLLHUP | POLLERR)))
-    return;
+  if (!(revents & (POLLIN | POLLHUP | POLLERR))) return;
   uint8_t buf[kReadBytes];
   const ssize_t got = recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-    return;
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
   if (got <= 0) {
     if (got < 0)
-      say(SAY_LEVEL::kInfo, "console %s left: %s", c->peer,
-          std::strerror(errno));
+      say(SAY_LEVEL::kInfo, "console %s left: %s", c->peer, std::strerror(errno));
     else
       say(SAY_LEVEL::kInfo, "console %s left", c->peer);
     close_console(c);
     return;
   }
   // What a read-only console sends is dropped.
-  if (c->access == CONSOLE_ACCESS::kReadWrite)
-    frame_input(c, buf, static_cast<size_t>(got));
+  if (c->access == CONSOLE_ACCESS::kReadWrite) frame_input(c, buf, static_cast<size_t>(got));
 }
 
 static CONSOLE *free_slot() {
-  if (consoles_attached() >= limit)
-    return nullptr;
+  if (consoles_attached() >= limit) return nullptr;
   for (CONSOLE &c : consoles)
-    if (c.fd < 0)
-      return &c;
+    if (c.fd < 0) return &c;
   return nullptr;
 }
 
@@ -219,8 +195,7 @@ static void refuse(int fd, const char *peer) {
   if (send(fd, line, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
   }
   close(fd);
-  say(SAY_LEVEL::kWarning,
-      "console %s refused: %d consoles are attached already", peer, limit);
+  say(SAY_LEVEL::kWarning, "console %s refused: %d consoles are attached already", peer, limit);
 }
 
 static void attach(int fd, CONSOLE_ACCESS access) {
@@ -238,8 +213,7 @@ static void attach(int fd, CONSOLE_ACCESS access) {
   if (!c->queue || !loop_watch(fd, POLLIN, on_console, c)) {
     c->queue.reset();
     close(fd);
-    say(SAY_LEVEL::kError, "console %s refused: the station has no room for it",
-        peer);
+    say(SAY_LEVEL::kError, "console %s refused: the station has no room for it", peer);
     return;
   }
   c->fd = fd;
@@ -249,39 +223,31 @@ static void attach(int fd, CONSOLE_ACCESS access) {
   c->head = c->len = 0;
   std::memset(&c->in, 0, sizeof c->in);
   std::snprintf(c->peer, sizeof c->peer, "%s", peer);
-  say(SAY_LEVEL::kInfo, "console %s attached%s", peer,
-      access == CONSOLE_ACCESS::kReadOnly ? " (read-only)" : "");
+  say(SAY_LEVEL::kInfo, "console %s attached%s", peer, access == CONSOLE_ACCESS::kReadOnly ? " (read-only)" : "");
 }
 
 static void on_listener(int fd, short, void *ctx) {
   const LISTENER *l = static_cast<const LISTENER *>(ctx);
-  for (int conn; (conn = accept4(fd, nullptr, nullptr,
-                                 SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;)
-    attach(conn, l->access);
-  if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR &&
-      errno != ECONNABORTED)
+  for (int conn; (conn = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) attach(conn, l->access);
+  if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
     say(SAY_LEVEL::kError, "cannot take a console: %s", std::strerror(errno));
 }
 
-bool consoles_listen(const char *spec, CONSOLE_ACCESS access, char *where,
-                     size_t wherelen, char *err, size_t errlen) {
+bool consoles_listen(const char *spec, CONSOLE_ACCESS access, char *where, size_t wherelen, char *err, size_t errlen) {
   LISTENER *l = nullptr;
   for (LISTENER &s : listeners)
-    if (s.fd < 0 && !l)
-      l = &s;
+    if (s.fd < 0 && !l) l = &s;
   char host[256], port[8];
   if (!l) {
     std::snprintf(err, errlen, "at most %d listening ports", kListenersMax);
     return false;
   }
-  if (!split_host_port(spec, kDefaultHost, host, sizeof host, port,
-                       sizeof port)) {
+  if (!split_host_port(spec, kDefaultHost, host, sizeof host, port, sizeof port)) {
     std::snprintf(err, errlen, "'%s' is no [HOST:]PORT", spec);
     return false;
   }
   const int fd = tcp_listen_on(host, port, kBacklog, err, errlen);
-  if (fd < 0)
-    return false;
+  if (fd < 0) return false;
   bool ok = tcp_describe_bound(fd, where, wherelen, err, errlen);
   if (ok && !loop_watch(fd, POLLIN, on_listener, l)) {
     std::snprintf(err, errlen, "cannot watch the listening port %s", where);
@@ -298,11 +264,9 @@ bool consoles_listen(const char *spec, CONSOLE_ACCESS access, char *where,
 
 void consoles_close_all() {
   for (CONSOLE &c : consoles)
-    if (c.fd >= 0)
-      close_console(&c);
+    if (c.fd >= 0) close_console(&c);
   for (LISTENER &l : listeners) {
-    if (l.fd < 0)
-      continue;
+    if (l.fd < 0) continue;
     loop_unwatch(l.fd);
     close(l.fd);
     l.fd = -1;

@@ -31,8 +31,7 @@ void consoles_set_sender(bool (*send)(const ROWAPKT *pkt));
 // consoles of `access` and watches the socket in the service loop; writes
 // the bound address ("HOST:PORT") to `where`. False with the reason in
 // `err`.
-bool consoles_listen(const char *spec, CONSOLE_ACCESS access, char *where,
-                     size_t wherelen, char *err, size_t errlen);
+bool consoles_listen(const char *spec, CONSOLE_ACCESS access, char *where, size_t wherelen, char *err, size_t errlen);
 
 // The stream observer that queues the receiver's bytes for the consoles.
 struct STREAM_OBSERVER;

@@ -17,10 +17,7 @@ void notify_init() {
   watchdog_interval_ms = 0;
   if (sd_watchdog_enabled(0, &usec) > 0 && usec > 0) {
     const uint64_t half_ms = usec / 2000;
-    watchdog_interval_ms = half_ms == 0 ? 1
-                           : half_ms > 0x7FFFFFFF
-                               ? 0x7FFFFFFF
-                               : static_cast<uint32_t>(half_ms);
+    watchdog_interval_ms = half_ms == 0 ? 1 : half_ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<uint32_t>(half_ms);
   }
   last_status[0] = '\0';
 }
@@ -28,8 +25,7 @@ void notify_init() {
 void notify_ready() { sd_notify(0, "READY=1"); }
 
 void notify_status(const char *line) {
-  if (std::strncmp(line, last_status, sizeof last_status) == 0)
-    return;
+  if (std::strncmp(line, last_status, sizeof last_status) == 0) return;
   std::snprintf(last_status, sizeof last_status, "%s", line);
   char message[kStatusMax + 8];
   std::snprintf(message, sizeof message, "STATUS=%s", last_status);
@@ -37,17 +33,13 @@ void notify_status(const char *line) {
 }
 
 int notify_watchdog_wait_ms(uint32_t now_ms) {
-  if (watchdog_interval_ms == 0)
-    return -1;
+  if (watchdog_interval_ms == 0) return -1;
   const uint32_t since = now_ms - watchdog_last_ms;
-  return since >= watchdog_interval_ms
-             ? 0
-             : static_cast<int>(watchdog_interval_ms - since);
+  return since >= watchdog_interval_ms ? 0 : static_cast<int>(watchdog_interval_ms - since);
 }
 
 void notify_watchdog_tick(uint32_t now_ms) {
-  if (notify_watchdog_wait_ms(now_ms) != 0)
-    return;
+  if (notify_watchdog_wait_ms(now_ms) != 0) return;
   watchdog_last_ms = now_ms;
   sd_notify(0, "WATCHDOG=1");
 }

@@ -32,8 +32,7 @@ static uint32_t follow_since_ms = 0;
 static uint8_t follow_cfg[kPortCfgLen];
 
 bool stream_observe(const STREAM_OBSERVER *observer) {
-  if (nobservers >= kStreamObserverMax)
-    return false;
+  if (nobservers >= kStreamObserverMax) return false;
   observers[nobservers++] = observer;
   return true;
 }
@@ -42,18 +41,15 @@ uint64_t stream_position() { return position; }
 const PORT_DEF *stream_line() { return &line; }
 
 static void hand_over(const uint8_t *bytes, size_t n, size_t first_start) {
-  if (n == 0)
-    return;
+  if (n == 0) return;
   for (int i = 0; i < nobservers; ++i)
-    if (observers[i]->bytes)
-      observers[i]->bytes(bytes, n, first_start, position);
+    if (observers[i]->bytes) observers[i]->bytes(bytes, n, first_start, position);
   position += n;
 }
 
 // Whether the receiver's report `pkt` confirms the port change sent.
 static bool confirms_follow(const ROWAPKT *pkt) {
-  return follow == FOLLOW::kAnswer && pkt->code == kPortCfgCode &&
-         pkt->len == kPortCfgLen &&
+  return follow == FOLLOW::kAnswer && pkt->code == kPortCfgCode && pkt->len == kPortCfgLen &&
          std::memcmp(pkt->buf, follow_cfg, kPortLineBytes) == 0;
 }
 
@@ -63,8 +59,7 @@ static void on_packet(const ROWAPKT *pkt) {
     follow_since_ms = clock_ms();
   }
   for (int i = 0; i < nobservers; ++i)
-    if (observers[i]->packet)
-      observers[i]->packet(pkt, position);
+    if (observers[i]->packet) observers[i]->packet(pkt, position);
 }
 
 // Frames one chunk byte by byte: the observers get it cut after each
@@ -75,25 +70,20 @@ static void frame_chunk(const uint8_t *chunk, size_t n) {
   size_t first_start = n;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t b = chunk[i];
-    const bool outside = rpt.status != PS_START_DLE && rpt.status != PS_DATA &&
-                         rpt.status != PS_DATA_DLE;
+    const bool outside = rpt.status != PS_START_DLE && rpt.status != PS_DATA && rpt.status != PS_DATA_DLE;
     // A DLE outside a packet is where the framing begins one; '$' there
     // begins an NMEA sentence, so a receiver that speaks only NMEA still
     // has places where a console may begin.
-    if (outside && (b == DLE || b == '$') && first_start == n)
-      first_start = i;
+    if (outside && (b == DLE || b == '$') && first_start == n) first_start = i;
     rowa_input_proc(&rpt, b);
-    if (rpt.status != PS_COMPLETE)
-      continue;
-    hand_over(chunk + seg, i + 1 - seg,
-              first_start == n ? i + 1 - seg : first_start - seg);
+    if (rpt.status != PS_COMPLETE) continue;
+    hand_over(chunk + seg, i + 1 - seg, first_start == n ? i + 1 - seg : first_start - seg);
     seg = i + 1;
     first_start = n;
     on_packet(&rpt);
     rpt.status = PS_OUTSIDE;
   }
-  hand_over(chunk + seg, n - seg,
-            first_start == n ? n - seg : first_start - seg);
+  hand_over(chunk + seg, n - seg, first_start == n ? n - seg : first_start - seg);
 }
 
 static void tell_link_changes() {
@@ -102,13 +92,10 @@ static void tell_link_changes() {
   while (losses_told != losses || returns_told != returns) {
     // Told in the order they happened: a loss, then a return, and so on.
     if (losses_told == returns_told) {
-      say(SAY_LEVEL::kWarning,
-          "device %s lost; opening it again every half second",
-          serial_device_label(line.port));
+      say(SAY_LEVEL::kWarning, "device %s lost; opening it again every half second", serial_device_label(line.port));
       ++losses_told;
     } else {
-      say(SAY_LEVEL::kInfo, "device %s is back",
-          serial_device_label(line.port));
+      say(SAY_LEVEL::kInfo, "device %s is back", serial_device_label(line.port));
       ++returns_told;
     }
   }
@@ -119,23 +106,19 @@ void stream_drain() {
   for (;;) {
     serial_clear_wake();
     size_t n = 0;
-    for (int c; n < kChunkBytes && (c = get_char(line.port)) >= 0;)
-      chunk[n++] = static_cast<uint8_t>(c);
+    for (int c; n < kChunkBytes && (c = get_char(line.port)) >= 0;) chunk[n++] = static_cast<uint8_t>(c);
     frame_chunk(chunk, n);
-    if (n < kChunkBytes)
-      break;
+    if (n < kChunkBytes) break;
   }
   tell_link_changes();
   for (int i = 0; i < nobservers; ++i)
-    if (observers[i]->flush)
-      observers[i]->flush();
+    if (observers[i]->flush) observers[i]->flush();
 }
 
 static void on_wake(int, short, void *) { stream_drain(); }
 
 static void watch_device() {
-  if (watched_wake_fd >= 0)
-    loop_unwatch(watched_wake_fd);
+  if (watched_wake_fd >= 0) loop_unwatch(watched_wake_fd);
   watched_wake_fd = serial_wake_fd();
   loop_watch(watched_wake_fd, POLLIN, on_wake, nullptr);
 }
@@ -143,11 +126,9 @@ static void watch_device() {
 static int sendb(int b) { return put_char(line.port, static_cast<uint8_t>(b)); }
 
 bool stream_send_packet(const ROWAPKT *pkt) {
-  if (!serial_connected())
-    return false;
+  if (!serial_connected()) return false;
   send_cmd(pkt, sendb);
-  if (pkt->code == kPortCfgCode && pkt->len == kPortCfgLen &&
-      pkt->buf[0] == 0) {
+  if (pkt->code == kPortCfgCode && pkt->len == kPortCfgLen && pkt->buf[0] == 0) {
     std::memcpy(follow_cfg, pkt->buf, sizeof follow_cfg);
     follow = FOLLOW::kAnswer;
     follow_since_ms = clock_ms();
@@ -158,8 +139,7 @@ bool stream_send_packet(const ROWAPKT *pkt) {
 // Receiver port codes (0xBC: speed index, data bits, parity, stop bits) to
 // the driver's; only the speeds the driver can set are followed.
 static bool line_of_port_cfg(const uint8_t *cfg, PORT_DEF *out) {
-  if (cfg[1] > 9 || cfg[1] != cfg[2] || cfg[3] > 3 || cfg[4] > 2 || cfg[5] > 1)
-    return false;
+  if (cfg[1] > 9 || cfg[1] != cfg[2] || cfg[3] > 3 || cfg[4] > 2 || cfg[5] > 1) return false;
   *out = line;
   out->baud_code = cfg[1];
   out->databits = cfg[3];
@@ -172,8 +152,9 @@ static void switch_line() {
   follow = FOLLOW::kNone;
   PORT_DEF next;
   if (!line_of_port_cfg(follow_cfg, &next)) {
-    say(SAY_LEVEL::kWarning, "the receiver took port settings the station "
-                             "cannot set; its line stays as it is");
+    say(SAY_LEVEL::kWarning,
+        "the receiver took port settings the station "
+        "cannot set; its line stays as it is");
     return;
   }
   // Whatever waits in the ring was received at the old settings and is
@@ -185,26 +166,23 @@ static void switch_line() {
   say(SAY_LEVEL::kInfo,
       "following the receiver's port change: %d baud, %d data bits, parity "
       "code %d, %d stop bits",
-      75 << line.baud_code, line.databits + 5, line.parity_code,
-      line.stopbits + 1);
+      75 << line.baud_code, line.databits + 5, line.parity_code, line.stopbits + 1);
 }
 
 static int follow_wait_ms(uint32_t now) {
   const uint32_t since = now - follow_since_ms;
-  const uint32_t limit =
-      follow == FOLLOW::kAnswer ? kPortAnswerMs : kPortFollowMs;
-  if (follow == FOLLOW::kNone)
-    return -1;
+  const uint32_t limit = follow == FOLLOW::kAnswer ? kPortAnswerMs : kPortFollowMs;
+  if (follow == FOLLOW::kNone) return -1;
   return since >= limit ? 0 : static_cast<int>(limit - since);
 }
 
 static void follow_tick(uint32_t now) {
-  if (follow_wait_ms(now) != 0)
-    return;
+  if (follow_wait_ms(now) != 0) return;
   if (follow == FOLLOW::kAnswer) {
     follow = FOLLOW::kNone;
-    say(SAY_LEVEL::kWarning, "the receiver did not confirm the port change "
-                             "sent to it; the line stays as it is");
+    say(SAY_LEVEL::kWarning,
+        "the receiver did not confirm the port change "
+        "sent to it; the line stays as it is");
     return;
   }
   switch_line();
@@ -225,8 +203,7 @@ void stream_start(const PORT_DEF *pdef) {
 }
 
 void stream_stop() {
-  if (watched_wake_fd >= 0)
-    loop_unwatch(watched_wake_fd);
+  if (watched_wake_fd >= 0) loop_unwatch(watched_wake_fd);
   watched_wake_fd = -1;
   // What arrived up to now still reaches the observers.
   stream_drain();

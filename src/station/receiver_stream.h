@@ -16,8 +16,7 @@ struct STREAM_OBSERVER {
   // is the index of the first byte in `bytes` that begins a packet (or an
   // NMEA sentence), `n` when none does. `pos` is the stream position of
   // bytes[0]: bytes received since the station started. Null: not wanted.
-  void (*bytes)(const uint8_t *bytes, size_t n, size_t first_start,
-                uint64_t pos);
+  void (*bytes)(const uint8_t *bytes, size_t n, size_t first_start, uint64_t pos);
   // A complete packet, right after its last byte went to `bytes`.
   void (*packet)(const ROWAPKT *pkt, uint64_t end_pos);
   // Everything received so far has been handed over; a good moment to

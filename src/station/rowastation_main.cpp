@@ -28,8 +28,7 @@ int stop_signal = 0;
 void on_signal(int fd, short, void *) {
   signalfd_siginfo info;
   while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-    if (info.ssi_signo == SIGHUP)
-      continue;
+    if (info.ssi_signo == SIGHUP) continue;
     stop_signal = static_cast<int>(info.ssi_signo);
     loop_stop();
   }
@@ -76,16 +75,13 @@ bool start_listeners(const STATION_OPTIONS &opt, char *said, size_t n) {
     const char *spec;
     CONSOLE_ACCESS access;
     const char *kind;
-  } ports[] = {
-      {opt.listen, CONSOLE_ACCESS::kReadWrite, "consoles"},
-      {opt.listen_ro, CONSOLE_ACCESS::kReadOnly, "read-only consoles"}};
+  } ports[] = {{opt.listen, CONSOLE_ACCESS::kReadWrite, "consoles"},
+               {opt.listen_ro, CONSOLE_ACCESS::kReadOnly, "read-only consoles"}};
   said[0] = '\0';
   for (const auto &p : ports) {
-    if (!p.spec[0])
-      continue;
+    if (!p.spec[0]) continue;
     char where[128], err[512];
-    if (!consoles_listen(p.spec, p.access, where, sizeof where, err,
-                         sizeof err)) {
+    if (!consoles_listen(p.spec, p.access, where, sizeof where, err, sizeof err)) {
       say(SAY_LEVEL::kError, "--listen: %s", err);
       return false;
     }
@@ -95,21 +91,18 @@ bool start_listeners(const STATION_OPTIONS &opt, char *said, size_t n) {
   return true;
 }
 
-const LOOP_CLOCK watchdog_clock = {notify_watchdog_wait_ms,
-                                   notify_watchdog_tick};
+const LOOP_CLOCK watchdog_clock = {notify_watchdog_wait_ms, notify_watchdog_tick};
 
 int run(const STATION_OPTIONS &opt) {
   loop_reset();
   notify_init();
-  if (!take_signals() || !start_device(opt))
-    return 1;
+  if (!take_signals() || !start_device(opt)) return 1;
   consoles_configure(opt.max_consoles, opt.console_queue);
   consoles_set_sender(stream_send_packet);
   char listening[512];
   if (!start_listeners(opt, listening, sizeof listening)) {
     consoles_close_all();
-    if (opt.simulate)
-      sim_stop();
+    if (opt.simulate) sim_stop();
     return 1;
   }
   status_reset();
@@ -117,8 +110,7 @@ int run(const STATION_OPTIONS &opt) {
   stream_observe(status_observer());
   stream_start(&opt.line);
   loop_add_clock(&watchdog_clock);
-  say(SAY_LEVEL::kInfo, "started on %s%s", serial_device_label(opt.line.port),
-      listening);
+  say(SAY_LEVEL::kInfo, "started on %s%s", serial_device_label(opt.line.port), listening);
   notify_ready();
   status_update();
 
@@ -129,28 +121,26 @@ int run(const STATION_OPTIONS &opt) {
   if (stopped)
     say(SAY_LEVEL::kInfo, "stopping on %s", strsignal(stop_signal));
   else
-    say(SAY_LEVEL::kError, "the service loop cannot wait: %s; stopping",
-        std::strerror(loop_errno));
+    say(SAY_LEVEL::kError, "the service loop cannot wait: %s; stopping", std::strerror(loop_errno));
   stream_stop();
   consoles_close_all();
-  if (opt.simulate)
-    sim_stop();
+  if (opt.simulate) sim_stop();
   say(SAY_LEVEL::kInfo, "stopped");
   return stopped ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv) {
   say_init();
   STATION_OPTIONS opt;
   switch (parse_station_options(argc, argv, &opt, stdout, stderr)) {
-  case OPTIONS_RESULT::kDone:
-    return 0;
-  case OPTIONS_RESULT::kRefused:
-    return 1;
-  case OPTIONS_RESULT::kRun:
-    break;
+    case OPTIONS_RESULT::kDone:
+      return 0;
+    case OPTIONS_RESULT::kRefused:
+      return 1;
+    case OPTIONS_RESULT::kRun:
+      break;
   }
   return run(opt);
 }

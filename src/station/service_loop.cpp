@@ -19,14 +19,12 @@ static bool stopping = false;
 
 static int find(int fd) {
   for (int i = 0; i < nwatch; ++i)
-    if (fds[i].fd == fd)
-      return i;
+    if (fds[i].fd == fd) return i;
   return -1;
 }
 
 bool loop_watch(int fd, short events, LOOP_READY ready, void *ctx) {
-  if (fd < 0 || nwatch >= kLoopWatchMax || find(fd) >= 0)
-    return false;
+  if (fd < 0 || nwatch >= kLoopWatchMax || find(fd) >= 0) return false;
   fds[nwatch] = {fd, events, 0};
   watches[nwatch] = {ready, ctx};
   ++nwatch;
@@ -35,14 +33,12 @@ bool loop_watch(int fd, short events, LOOP_READY ready, void *ctx) {
 
 void loop_change(int fd, short events) {
   const int i = find(fd);
-  if (i >= 0)
-    fds[i].events = events;
+  if (i >= 0) fds[i].events = events;
 }
 
 void loop_unwatch(int fd) {
   const int i = find(fd);
-  if (i < 0)
-    return;
+  if (i < 0) return;
   // The slot is marked and squeezed out after the turn, so a turn that is
   // walking the arrays never skips or repeats a watch.
   fds[i].fd = -1;
@@ -52,8 +48,7 @@ void loop_unwatch(int fd) {
 static void squeeze() {
   int kept = 0;
   for (int i = 0; i < nwatch; ++i) {
-    if (fds[i].fd < 0)
-      continue;
+    if (fds[i].fd < 0) continue;
     fds[kept] = fds[i];
     watches[kept] = watches[i];
     ++kept;
@@ -62,8 +57,7 @@ static void squeeze() {
 }
 
 bool loop_add_clock(const LOOP_CLOCK *clock) {
-  if (nclock >= kLoopClockMax)
-    return false;
+  if (nclock >= kLoopClockMax) return false;
   clocks[nclock++] = clock;
   return true;
 }
@@ -80,29 +74,23 @@ static int next_due_ms(uint32_t now) {
   int ms = -1;
   for (int i = 0; i < nclock; ++i) {
     const int w = clocks[i]->wait_ms(now);
-    if (w >= 0 && (ms < 0 || w < ms))
-      ms = w;
+    if (w >= 0 && (ms < 0 || w < ms)) ms = w;
   }
   return ms;
 }
 
 bool loop_run() {
   while (!stopping) {
-    for (int i = 0; i < nclock && !stopping; ++i)
-      clocks[i]->tick(clock_ms());
-    if (stopping)
-      break;
+    for (int i = 0; i < nclock && !stopping; ++i) clocks[i]->tick(clock_ms());
+    if (stopping) break;
     squeeze();
-    const int n =
-        poll(fds, static_cast<nfds_t>(nwatch), next_due_ms(clock_ms()));
-    if (n < 0 && errno != EINTR)
-      return false;
+    const int n = poll(fds, static_cast<nfds_t>(nwatch), next_due_ms(clock_ms()));
+    if (n < 0 && errno != EINTR) return false;
     // Watches added during this turn are looked at in the next one.
     const int count = nwatch;
     for (int i = 0; i < count && n > 0 && !stopping; ++i) {
       const short revents = fds[i].revents;
-      if (fds[i].fd < 0 || revents == 0)
-        continue;
+      if (fds[i].fd < 0 || revents == 0) continue;
       fds[i].revents = 0;
       watches[i].ready(fds[i].fd, revents, watches[i].ctx);
     }

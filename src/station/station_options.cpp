@@ -28,15 +28,12 @@ static const char kHelp[] =
 
 static const PORT_DEF kDefaultLine = {1, 7, 3, 0, 8};
 
-static bool parse_count(const char *s, unsigned long long lo,
-                        unsigned long long hi, unsigned long long *out) {
-  if (*s < '0' || *s > '9')
-    return false;
+static bool parse_count(const char *s, unsigned long long lo, unsigned long long hi, unsigned long long *out) {
+  if (*s < '0' || *s > '9') return false;
   char *end;
   errno = 0;
   const unsigned long long v = std::strtoull(s, &end, 10);
-  if (*end || errno || v < lo || v > hi)
-    return false;
+  if (*end || errno || v < lo || v > hi) return false;
   *out = v;
   return true;
 }
@@ -44,18 +41,12 @@ static bool parse_count(const char *s, unsigned long long lo,
 bool parse_line_settings(const char *s, PORT_DEF *pdef) {
   unsigned long baud, data, stop;
   char parity, tail;
-  if (std::sscanf(s, "%lu,%lu,%c,%lu%c", &baud, &data, &parity, &stop, &tail) !=
-      4)
-    return false;
+  if (std::sscanf(s, "%lu,%lu,%c,%lu%c", &baud, &data, &parity, &stop, &tail) != 4) return false;
   int code = 0;
-  while (code <= 9 && (75ul << code) != baud)
-    ++code;
+  while (code <= 9 && (75ul << code) != baud) ++code;
   static const char kParities[] = "NOE";
-  const char *p =
-      std::strchr(kParities, parity >= 'a' ? parity - 'a' + 'A' : parity);
-  if (code > 9 || data < 5 || data > 8 || stop < 1 || stop > 2 || !p ||
-      parity == '\0')
-    return false;
+  const char *p = std::strchr(kParities, parity >= 'a' ? parity - 'a' + 'A' : parity);
+  if (code > 9 || data < 5 || data > 8 || stop < 1 || stop > 2 || !p || parity == '\0') return false;
   pdef->baud_code = static_cast<int16_t>(code);
   pdef->databits = static_cast<int16_t>(data - 5);
   pdef->parity_code = kParityCodes[p - kParities];
@@ -66,22 +57,17 @@ bool parse_line_settings(const char *s, PORT_DEF *pdef) {
 // The value of `--name=VALUE` in `arg`, or null when `arg` is another option.
 static const char *value_of(const char *arg, const char *name) {
   const size_t n = std::strlen(name);
-  if (std::strncmp(arg, "--", 2) != 0 || std::strncmp(arg + 2, name, n) != 0 ||
-      arg[2 + n] != '=')
-    return nullptr;
+  if (std::strncmp(arg, "--", 2) != 0 || std::strncmp(arg + 2, name, n) != 0 || arg[2 + n] != '=') return nullptr;
   return arg + 3 + n;
 }
 
 static bool copy_value(const char *v, char *to, size_t size) {
-  if (*v == '\0' || std::strlen(v) >= size)
-    return false;
+  if (*v == '\0' || std::strlen(v) >= size) return false;
   std::memcpy(to, v, std::strlen(v) + 1);
   return true;
 }
 
-OPTIONS_RESULT parse_station_options(int argc, char **argv,
-                                     STATION_OPTIONS *opt, FILE *out,
-                                     FILE *err) {
+OPTIONS_RESULT parse_station_options(int argc, char **argv, STATION_OPTIONS *opt, FILE *out, FILE *err) {
   std::memset(opt, 0, sizeof *opt);
   opt->line = kDefaultLine;
   opt->max_consoles = kConsolesDefault;
@@ -108,8 +94,9 @@ OPTIONS_RESULT parse_station_options(int argc, char **argv,
       ++devices;
     } else if ((v = value_of(a, "line"))) {
       ok = parse_line_settings(v, &opt->line);
-      expected = "BAUD,DATA,PARITY,STOP such as 9600,8,O,1 (75 to 38400 baud, "
-                 "5 to 8 bits, parity N, O or E)";
+      expected =
+          "BAUD,DATA,PARITY,STOP such as 9600,8,O,1 (75 to 38400 baud, "
+          "5 to 8 bits, parity N, O or E)";
     } else if ((v = value_of(a, "listen"))) {
       ok = copy_value(v, opt->listen, sizeof opt->listen);
       expected = "[HOST:]PORT";
@@ -118,28 +105,25 @@ OPTIONS_RESULT parse_station_options(int argc, char **argv,
       expected = "[HOST:]PORT";
     } else if ((v = value_of(a, "max-consoles"))) {
       ok = parse_count(v, 1, kConsolesMax, &n);
-      if (ok)
-        opt->max_consoles = static_cast<int>(n);
+      if (ok) opt->max_consoles = static_cast<int>(n);
       expected = "a number from 1 to 32";
     } else if ((v = value_of(a, "console-queue"))) {
       ok = parse_count(v, kConsoleQueueMin, kConsoleQueueMax, &n);
-      if (ok)
-        opt->console_queue = static_cast<size_t>(n);
+      if (ok) opt->console_queue = static_cast<size_t>(n);
       expected = "a number of bytes from 1024 to 16777216";
     } else {
-      std::fprintf(
-          err, "rowastation: unknown option '%s'; see rowastation --help\n", a);
+      std::fprintf(err, "rowastation: unknown option '%s'; see rowastation --help\n", a);
       return OPTIONS_RESULT::kRefused;
     }
     if (!ok) {
-      std::fprintf(err, "rowastation: bad value in '%s': give %s\n", a,
-                   expected);
+      std::fprintf(err, "rowastation: bad value in '%s': give %s\n", a, expected);
       return OPTIONS_RESULT::kRefused;
     }
   }
   if (devices != 1) {
-    std::fprintf(err, "rowastation: name the receiver once: --device=PATH, "
-                      "--device=tcp:HOST:PORT or --simulate\n");
+    std::fprintf(err,
+                 "rowastation: name the receiver once: --device=PATH, "
+                 "--device=tcp:HOST:PORT or --simulate\n");
     return OPTIONS_RESULT::kRefused;
   }
   return OPTIONS_RESULT::kRun;

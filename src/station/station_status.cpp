@@ -18,9 +18,7 @@ void status_reset() { heard_fix = false; }
 static void on_packet(const ROWAPKT *pkt, uint64_t) {
   uint8_t manual_mode, nsvs, ndim, prn[8];
   float pdop, hdop, vdop, tdop;
-  if (pkt->code != kSelectionCode ||
-      rpt_0x6D(pkt, &manual_mode, &nsvs, &ndim, prn, &pdop, &hdop, &vdop,
-               &tdop) != 0)
+  if (pkt->code != kSelectionCode || rpt_0x6D(pkt, &manual_mode, &nsvs, &ndim, prn, &pdop, &hdop, &vdop, &tdop) != 0)
     return;
   heard_fix = true;
   // The receiver counts the dimension from 1: 4 is a 3-D fix.
@@ -35,11 +33,9 @@ void status_line_text(char *buf, size_t n) {
   else if (fix_dimension < 2)
     std::snprintf(fix, sizeof fix, "no fix");
   else
-    std::snprintf(fix, sizeof fix, "%u-D fix with %u satellites", fix_dimension,
-                  fix_satellites);
+    std::snprintf(fix, sizeof fix, "%u-D fix with %u satellites", fix_dimension, fix_satellites);
   const int consoles = consoles_attached();
-  std::snprintf(buf, n, "receiver %s, %s, %d console%s",
-                serial_connected() ? "connected" : "gone", fix, consoles,
+  std::snprintf(buf, n, "receiver %s, %s, %d console%s", serial_connected() ? "connected" : "gone", fix, consoles,
                 consoles == 1 ? "" : "s");
 }
 

@@ -75,6 +75,9 @@ expect "--track=csv" "$build/rowadump" --track=c
 expect "T157-026.ROW T157-027.ROW" "$term" --replay = T157
 expect "max" "$term" --speed = m
 expect "sent.bin" "$build/rowasim" --record = sen
+expect "--line= --listen= --listen-ro=" "$build/rowastation" --li
+expect "--simulate" "$build/rowastation" --sim
+expect "T157-026.ROW T157-027.ROW" "$build/rowastation" --device = T157
 
 [ $fail -eq 0 ] && echo "completion: ok"
 exit $fail

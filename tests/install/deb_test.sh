@@ -35,9 +35,11 @@ dpkg-deb --info "$deb" >/dev/null || fail=1
 
 expected="./usr/bin/rowadump
 ./usr/bin/rowasim
+./usr/bin/rowastation
 ./usr/bin/rowaterm
 ./usr/share/bash-completion/completions/rowadump
 ./usr/share/bash-completion/completions/rowasim
+./usr/share/bash-completion/completions/rowastation
 ./usr/share/bash-completion/completions/rowaterm
 ./usr/share/doc/rowaterm/changelog.gz
 ./usr/share/doc/rowaterm/copyright

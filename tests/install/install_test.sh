@@ -11,9 +11,11 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected="bin/rowadump
 bin/rowasim
+bin/rowastation
 bin/rowaterm
 share/bash-completion/completions/rowadump
 share/bash-completion/completions/rowasim
+share/bash-completion/completions/rowastation
 share/bash-completion/completions/rowaterm
 share/doc/rowaterm/changelog.gz
 share/doc/rowaterm/copyright
@@ -34,4 +36,5 @@ for p in rowaterm rowasim rowadump; do
   "$prefix/bin/$p" --help | grep -q "^Usage: $p" || { echo "$p --help failed" >&2; exit 1; }
   gzip -t "$prefix/share/man/man1/$p.1.gz"
 done
+"$prefix/bin/rowastation" --help | grep -q "^Usage: rowastation" || { echo "rowastation --help failed" >&2; exit 1; }
 echo "install: ok"

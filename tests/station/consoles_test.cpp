@@ -20,13 +20,11 @@ namespace {
 
 // Time reports with their stuffed DLEs: a time of week whose float has a
 // 0x10 byte.
-const std::string kP1 =
-    packet(0x41, {0x48, 0x10, 0x00, 0x00, 0x04, 0x6B, 0x41, 0x90, 0x00, 0x00});
+const std::string kP1 = packet(0x41, {0x48, 0x10, 0x00, 0x00, 0x04, 0x6B, 0x41, 0x90, 0x00, 0x00});
 const std::string kP2 = packet(0x46, {0x00, 0x00});
 const std::string kP3 = packet(0x8F, {0x20, 0x10, 0x10, 0x03, 0x10, 0x05});
-const std::string kP4 =
-    packet(0x6D, {0x04, 0x3F, 0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00, 0x3F,
-                  0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00});
+const std::string kP4 = packet(
+    0x6D, {0x04, 0x3F, 0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00});
 
 TEST_F(StationOnPty, EachConsoleSeesTheStreamFromTheStartOfTheNextPacket) {
   start();
@@ -34,8 +32,7 @@ TEST_F(StationOnPty, EachConsoleSeesTheStreamFromTheStartOfTheNextPacket) {
   receiver_sends("$GPxxx stray text" + std::string("\x10\x03", 2) + kP1 + kP2);
   std::string got_a;
   // The NMEA-looking text begins a sentence, where a console may begin too.
-  const std::string want_a =
-      "$GPxxx stray text" + std::string("\x10\x03", 2) + kP1 + kP2;
+  const std::string want_a = "$GPxxx stray text" + std::string("\x10\x03", 2) + kP1 + kP2;
   ASSERT_TRUE(read_until(a.fd, &got_a, want_a.size())) << got_a.size();
   EXPECT_EQ(got_a, want_a);
 
@@ -60,36 +57,29 @@ TEST_F(StationOnPty, EachConsoleSeesTheStreamFromTheStartOfTheNextPacket) {
 std::string receiver_gets_until(int master, const std::string &marker) {
   std::string got;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (got.find(marker) == std::string::npos &&
-         std::chrono::steady_clock::now() < end)
+  while (got.find(marker) == std::string::npos && std::chrono::steady_clock::now() < end)
     read_until(master, &got, got.size() + 1, 0.1);
   const size_t at = got.find(marker);
-  return at == std::string::npos ? "(marker missing) " + got
-                                 : got.substr(0, at);
+  return at == std::string::npos ? "(marker missing) " + got : got.substr(0, at);
 }
 
 TEST_F(StationOnPty, ConsolesReachTheReceiverWithWholePacketsOnly) {
   start();
-  const std::string endless =
-      std::string("\x10\x8E", 2) + std::string(1000, 'x');
+  const std::string endless = std::string("\x10\x8E", 2) + std::string(1000, 'x');
   const struct {
     const char *name;
     bool read_only;
     std::string sent;
-    bool leaves; // the console closes after sending
+    bool leaves;  // the console closes after sending
     std::string want;
   } cases[] = {
       {"garbage", false, "hello\x03\x7F plain text", false, ""},
       {"a whole packet", false, packet(0x21, {}), false, packet(0x21, {})},
-      {"a packet among garbage", false, "abc" + packet(0x1F, {}) + "def", false,
-       packet(0x1F, {})},
-      {"stuffed data", false, packet(0x8E, {0x10, 0x03, 0x10}), false,
-       packet(0x8E, {0x10, 0x03, 0x10})},
-      {"an endless packet", false, endless + packet(0x21, {}), false,
-       packet(0x21, {})},
+      {"a packet among garbage", false, "abc" + packet(0x1F, {}) + "def", false, packet(0x1F, {})},
+      {"stuffed data", false, packet(0x8E, {0x10, 0x03, 0x10}), false, packet(0x8E, {0x10, 0x03, 0x10})},
+      {"an endless packet", false, endless + packet(0x21, {}), false, packet(0x21, {})},
       {"a DLE ETX alone", false, std::string("\x10\x03\x10\x03", 4), false, ""},
-      {"leaving inside a packet", false, std::string("\x10\x8E\x01\x02", 4),
-       true, ""},
+      {"leaving inside a packet", false, std::string("\x10\x8E\x01\x02", 4), true, ""},
       {"a read-only console", true, packet(0x21, {}), false, ""},
   };
   CONSOLE_CLIENT marker_console = attach(rw_port);
@@ -99,9 +89,7 @@ TEST_F(StationOnPty, ConsolesReachTheReceiverWithWholePacketsOnly) {
     ASSERT_TRUE(write_all(k.fd, c.sent)) << c.name;
     if (c.leaves) {
       leave(&k);
-      ASSERT_NE(station->wait_for("console " + k.name + " left"),
-                std::string::npos)
-          << c.name;
+      ASSERT_NE(station->wait_for("console " + k.name + " left"), std::string::npos) << c.name;
     } else {
       // The station reads a console's bytes before another console's
       // that come later on the same turn only if they were there first;
@@ -149,8 +137,7 @@ TEST_F(StationOnPty, AFloodOfBytesReachesTheReceiverAsItsWholePacketsOnly) {
   ROWAPKT f{};
   for (char ch : flood) {
     rowa_input_proc(&f, static_cast<uint8_t>(ch));
-    if (f.status != PS_COMPLETE)
-      continue;
+    if (f.status != PS_COMPLETE) continue;
     want += packet(f.code, std::vector<uint8_t>(f.buf, f.buf + f.len));
     ++packets;
     f.status = PS_OUTSIDE;
@@ -171,12 +158,11 @@ TEST_F(StationOnPty, ConsolesBeyondTheLimitAreRefusedPolitely) {
   const int third = connect_loopback(rw_port);
   std::string said;
   read_until(third, &said, 200, 5.0);
-  EXPECT_EQ(said, "rowastation: 2 consoles are attached, the most it serves; "
-                  "try again later\r\n");
+  EXPECT_EQ(said,
+            "rowastation: 2 consoles are attached, the most it serves; "
+            "try again later\r\n");
   close(third);
-  EXPECT_NE(station->wait_for("refused: 2 consoles are attached already"),
-            std::string::npos)
-      << station->messages();
+  EXPECT_NE(station->wait_for("refused: 2 consoles are attached already"), std::string::npos) << station->messages();
 }
 
 // A console stopped for a while is dropped once its queue is full, and the
@@ -200,31 +186,25 @@ TEST_F(StationOnPty, AStoppedConsoleIsDroppedWhileTheOthersGetEverything) {
   ASSERT_NE(station->wait_for("(read-only)"), std::string::npos);
   kill(stopped, SIGSTOP);
   std::string stream;
-  while (stream.size() < kStreamBytes)
-    stream += kP1 + kP2 + kP3 + kP4;
+  while (stream.size() < kStreamBytes) stream += kP1 + kP2 + kP3 + kP4;
   std::string got;
   std::thread reader([&] { read_until(fast.fd, &got, stream.size(), 60.0); });
   const auto began = std::chrono::steady_clock::now();
   for (size_t at = 0; at < stream.size(); at += kPieceBytes) {
     receiver_sends(stream.substr(at, kPieceBytes));
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    if (std::chrono::steady_clock::now() - began >
-        std::chrono::duration<double>(kStopSeconds))
-      kill(stopped, SIGCONT);
+    if (std::chrono::steady_clock::now() - began > std::chrono::duration<double>(kStopSeconds)) kill(stopped, SIGCONT);
   }
   kill(stopped, SIGCONT);
   reader.join();
   EXPECT_TRUE(got == stream) << got.size() << " of " << stream.size();
   const std::string &said = station->messages();
-  EXPECT_EQ(said.find("dropped: it fell more than 65536 bytes behind"),
-            said.rfind("dropped"))
-      << said;
+  EXPECT_EQ(said.find("dropped: it fell more than 65536 bytes behind"), said.rfind("dropped")) << said;
   EXPECT_NE(said.find("dropped"), std::string::npos) << said;
-  EXPECT_EQ(said.find("console " + fast.name + " dropped"), std::string::npos)
-      << said;
+  EXPECT_EQ(said.find("console " + fast.name + " dropped"), std::string::npos) << said;
   // The dropped console's connection ends, so its reader ends too.
   int st = 0;
   EXPECT_EQ(waitpid(stopped, &st, 0), stopped);
 }
 
-} // namespace
+}  // namespace

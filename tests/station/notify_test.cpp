@@ -18,7 +18,7 @@ namespace {
 
 // A datagram socket standing for the service manager's notify socket.
 class NotifySocket {
-public:
+ public:
   explicit NotifySocket(const std::string &path) : path_(path) {
     fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_un a{};
@@ -30,24 +30,20 @@ public:
 
   // Collects datagrams until one holds `text`; false after `seconds`.
   bool wait_for(const std::string &text, double seconds = 10.0) {
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::duration<double>(seconds);
-    while (got_.find(text) == std::string::npos &&
-           std::chrono::steady_clock::now() < end) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (got_.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
       pollfd p = {fd_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0)
-        continue;
+      if (poll(&p, 1, 20) <= 0) continue;
       char buf[4096];
       const ssize_t n = recv(fd_, buf, sizeof buf, 0);
-      if (n > 0)
-        got_ += std::string(buf, static_cast<size_t>(n)) + "\n";
+      if (n > 0) got_ += std::string(buf, static_cast<size_t>(n)) + "\n";
     }
     return got_.find(text) != std::string::npos;
   }
   const std::string &got() const { return got_; }
   void forget() { got_.clear(); }
 
-private:
+ private:
   std::string path_;
   int fd_ = -1;
   std::string got_;
@@ -58,16 +54,11 @@ TEST_F(StationOnPty, TellsTheServiceManagerReadyStatusWatchdogAndStopping) {
   NotifySocket manager(dir.file("notify"));
   start({}, {"NOTIFY_SOCKET=" + dir.file("notify"), "WATCHDOG_USEC=200000"});
   EXPECT_TRUE(manager.wait_for("READY=1")) << manager.got();
-  EXPECT_TRUE(manager.wait_for(
-      "STATUS=receiver connected, no fix report yet, 0 consoles"))
-      << manager.got();
+  EXPECT_TRUE(manager.wait_for("STATUS=receiver connected, no fix report yet, 0 consoles")) << manager.got();
   // A fix report changes the status line.
-  receiver_sends(
-      packet(0x6D, {0x34, 0x3F, 0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00, 0x3F,
-                    0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00, 3,    7,    9}));
-  EXPECT_TRUE(
-      manager.wait_for("STATUS=receiver connected, 3-D fix with 3 satellites"))
-      << manager.got();
+  receiver_sends(packet(0x6D, {0x34, 0x3F, 0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00, 0x3F,
+                               0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00, 3,    7,    9}));
+  EXPECT_TRUE(manager.wait_for("STATUS=receiver connected, 3-D fix with 3 satellites")) << manager.got();
   // Fed at half the interval: several within a second.
   manager.forget();
   EXPECT_TRUE(manager.wait_for("WATCHDOG=1"));
@@ -81,18 +72,13 @@ TEST_F(StationOnPty, TellsTheServiceManagerReadyStatusWatchdogAndStopping) {
 
 TEST_F(StationOnPty, UnderTheJournalEachLineCarriesItsPriority) {
   start({}, {"JOURNAL_STREAM=8:1234"});
-  EXPECT_EQ(station->messages().rfind("<6>started on ", 0), 0u)
-      << station->messages();
+  EXPECT_EQ(station->messages().rfind("<6>started on ", 0), 0u) << station->messages();
   pty_close_master(&pty);
-  EXPECT_NE(
-      station->wait_for("\n<4>device " + std::string(pty.slave) + " lost"),
-      std::string::npos)
+  EXPECT_NE(station->wait_for("\n<4>device " + std::string(pty.slave) + " lost"), std::string::npos)
       << station->messages();
   EXPECT_EQ(station->stop(SIGINT), 0);
   const std::string &said = station->messages();
-  EXPECT_NE(said.find("\n<6>stopping on Interrupt\n<6>stopped\n"),
-            std::string::npos)
-      << said;
+  EXPECT_NE(said.find("\n<6>stopping on Interrupt\n<6>stopped\n"), std::string::npos) << said;
   EXPECT_EQ(said.find("rowastation: "), std::string::npos) << said;
 }
 
@@ -107,11 +93,10 @@ TEST_F(StationOnPty, OutsideAServiceManagerLinesCarryTheProgramsName) {
     start();
     EXPECT_EQ(station->stop(c.sig), 0) << c.name;
     const std::string &said = station->messages();
-    EXPECT_EQ(said.rfind("rowastation: started on ", 0), 0u)
-        << c.name << ": " << said;
+    EXPECT_EQ(said.rfind("rowastation: started on ", 0), 0u) << c.name << ": " << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
     TearDown();
   }
 }
 
-} // namespace
+}  // namespace

@@ -19,8 +19,7 @@ TEST_F(StationOnPty, APortChangeTheReceiverConfirmsIsFollowed) {
   ASSERT_EQ(tcgetattr(pty.master, &before), 0);
   EXPECT_EQ(cfgetospeed(&before), B9600);
   // Port 1 at 19200 baud, 8 data bits, no parity, 1 stop bit.
-  const std::vector<uint8_t> setting = {0x00, 0x08, 0x08, 0x03, 0x00,
-                                        0x00, 0x00, 0x02, 0x02, 0x00};
+  const std::vector<uint8_t> setting = {0x00, 0x08, 0x08, 0x03, 0x00, 0x00, 0x00, 0x02, 0x02, 0x00};
   const std::string command = packet(0xBC, setting);
   ASSERT_TRUE(write_all(console.fd, command));
   std::string got;
@@ -41,9 +40,8 @@ TEST_F(StationOnPty, APortChangeTheReceiverConfirmsIsFollowed) {
   receiver_sends(report);
   std::string seen;
   ASSERT_TRUE(read_until(console.fd, &seen, setting.size() + 2));
-  ASSERT_TRUE(read_until(console.fd, &seen,
-                         packet(0xBC, setting).size() + report.size()));
+  ASSERT_TRUE(read_until(console.fd, &seen, packet(0xBC, setting).size() + report.size()));
   EXPECT_EQ(seen, packet(0xBC, setting) + report);
 }
 
-} // namespace
+}  // namespace

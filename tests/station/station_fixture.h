@@ -27,22 +27,19 @@ struct CONSOLE_CLIENT {
 };
 
 class StationOnPty : public ::testing::Test {
-protected:
+ protected:
   void TearDown() override {
     for (const CONSOLE_CLIENT &c : clients_)
-      if (c.fd >= 0)
-        close(c.fd);
+      if (c.fd >= 0) close(c.fd);
     station.reset();
     pty_close_master(&pty);
   }
 
   // Starts the station on the pseudo-terminal with read-write and
   // read-only console ports and `extra` options.
-  void start(const std::vector<std::string> &extra = {},
-             const std::vector<std::string> &env = {}) {
+  void start(const std::vector<std::string> &extra = {}, const std::vector<std::string> &env = {}) {
     ASSERT_TRUE(pty_open(&pty));
-    std::vector<std::string> args = {std::string("--device=") + pty.slave,
-                                     "--listen=0", "--listen-ro=0"};
+    std::vector<std::string> args = {std::string("--device=") + pty.slave, "--listen=0", "--listen-ro=0"};
     args.insert(args.end(), extra.begin(), extra.end());
     station = std::make_unique<StationRun>(args, env);
     rw_port = station->port_of("consoles");
@@ -57,8 +54,7 @@ protected:
     c.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // A small receive buffer set before connecting keeps a console that
     // reads nothing from hiding megabytes in the kernel.
-    if (rcvbuf > 0)
-      setsockopt(c.fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    if (rcvbuf > 0) setsockopt(c.fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -67,9 +63,7 @@ protected:
     socklen_t len = sizeof a;
     getsockname(c.fd, reinterpret_cast<sockaddr *>(&a), &len);
     c.name = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
-    EXPECT_NE(station->wait_for("console " + c.name + " attached"),
-              std::string::npos)
-        << station->messages();
+    EXPECT_NE(station->wait_for("console " + c.name + " attached"), std::string::npos) << station->messages();
     clients_.push_back(c);
     return c;
   }
@@ -77,21 +71,18 @@ protected:
   // Closes a console the test attached.
   void leave(CONSOLE_CLIENT *c) {
     for (CONSOLE_CLIENT &k : clients_)
-      if (k.fd == c->fd)
-        k.fd = -1;
+      if (k.fd == c->fd) k.fd = -1;
     close(c->fd);
     c->fd = -1;
   }
 
   // Plays the receiver: `bytes` go to the station.
-  void receiver_sends(const std::string &bytes) {
-    ASSERT_TRUE(write_all(pty.master, bytes));
-  }
+  void receiver_sends(const std::string &bytes) { ASSERT_TRUE(write_all(pty.master, bytes)); }
 
   PTY_PAIR pty;
   std::unique_ptr<StationRun> station;
   int rw_port = -1, ro_port = -1;
 
-private:
+ private:
   std::vector<CONSOLE_CLIENT> clients_;
 };

@@ -12,20 +12,17 @@
 namespace {
 
 // Runs the parser on `args` with the program name in front.
-OPTIONS_RESULT parse(std::vector<std::string> args, STATION_OPTIONS *opt,
-                     std::string *out, std::string *err) {
+OPTIONS_RESULT parse(std::vector<std::string> args, STATION_OPTIONS *opt, std::string *out, std::string *err) {
   args.insert(args.begin(), "rowastation");
   std::vector<char *> argv;
-  for (std::string &a : args)
-    argv.push_back(a.data());
+  for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   char *o = nullptr;
   char *e = nullptr;
   size_t on = 0, en = 0;
   FILE *fo = open_memstream(&o, &on);
   FILE *fe = open_memstream(&e, &en);
-  const OPTIONS_RESULT r = parse_station_options(static_cast<int>(args.size()),
-                                                 argv.data(), opt, fo, fe);
+  const OPTIONS_RESULT r = parse_station_options(static_cast<int>(args.size()), argv.data(), opt, fo, fe);
   fclose(fo);
   fclose(fe);
   *out = o;
@@ -42,46 +39,23 @@ TEST(StationOptions, RefusedLinesSayWhyInOneLine) {
     std::string line;
   } cases[] = {
       {"no device", {"--listen=4001"}, "name the receiver once"},
-      {"two devices",
-       {"--simulate", "--device=/dev/ttyUSB0"},
-       "name the receiver once"},
-      {"unknown option",
-       {"--simulate", "--lisen=4001"},
-       "unknown option '--lisen=4001'"},
-      {"empty device",
-       {"--device="},
-       "bad value in '--device=': give a device path"},
-      {"speed the driver cannot set",
-       {"--simulate", "--line=115200,8,N,1"},
-       "bad value in '--line=115200,8,N,1'"},
-      {"parity letter",
-       {"--simulate", "--line=9600,8,X,1"},
-       "parity N, O or E"},
-      {"data bits",
-       {"--simulate", "--line=9600,9,N,1"},
-       "bad value in '--line=9600,9,N,1'"},
-      {"trailing text",
-       {"--simulate", "--line=9600,8,N,1x"},
-       "bad value in '--line=9600,8,N,1x'"},
+      {"two devices", {"--simulate", "--device=/dev/ttyUSB0"}, "name the receiver once"},
+      {"unknown option", {"--simulate", "--lisen=4001"}, "unknown option '--lisen=4001'"},
+      {"empty device", {"--device="}, "bad value in '--device=': give a device path"},
+      {"speed the driver cannot set", {"--simulate", "--line=115200,8,N,1"}, "bad value in '--line=115200,8,N,1'"},
+      {"parity letter", {"--simulate", "--line=9600,8,X,1"}, "parity N, O or E"},
+      {"data bits", {"--simulate", "--line=9600,9,N,1"}, "bad value in '--line=9600,9,N,1'"},
+      {"trailing text", {"--simulate", "--line=9600,8,N,1x"}, "bad value in '--line=9600,8,N,1x'"},
       {"listen without port", {"--simulate", "--listen="}, "give [HOST:]PORT"},
-      {"too many consoles",
-       {"--simulate", "--max-consoles=33"},
-       "a number from 1 to 32"},
-      {"no consoles",
-       {"--simulate", "--max-consoles=0"},
-       "a number from 1 to 32"},
-      {"queue too small",
-       {"--simulate", "--console-queue=100"},
-       "from 1024 to 16777216"},
-      {"negative queue",
-       {"--simulate", "--console-queue=-5000"},
-       "from 1024 to 16777216"},
+      {"too many consoles", {"--simulate", "--max-consoles=33"}, "a number from 1 to 32"},
+      {"no consoles", {"--simulate", "--max-consoles=0"}, "a number from 1 to 32"},
+      {"queue too small", {"--simulate", "--console-queue=100"}, "from 1024 to 16777216"},
+      {"negative queue", {"--simulate", "--console-queue=-5000"}, "from 1024 to 16777216"},
   };
   for (const auto &c : cases) {
     STATION_OPTIONS opt;
     std::string out, err;
-    EXPECT_EQ(parse(c.args, &opt, &out, &err), OPTIONS_RESULT::kRefused)
-        << c.name;
+    EXPECT_EQ(parse(c.args, &opt, &out, &err), OPTIONS_RESULT::kRefused) << c.name;
     EXPECT_NE(err.find(c.line), std::string::npos) << c.name << ": " << err;
     EXPECT_EQ(err.rfind("rowastation: ", 0), 0u) << c.name << ": " << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << c.name << ": " << err;
@@ -112,8 +86,7 @@ TEST(StationOptions, LineSettingsBecomeTheDriversCodes) {
 TEST(StationOptions, ValuesAreKept) {
   STATION_OPTIONS opt;
   std::string out, err;
-  ASSERT_EQ(parse({"--device=tcp:[::1]:4001", "--line=19200,8,N,1",
-                   "--listen=4001", "--listen-ro=0.0.0.0:4002",
+  ASSERT_EQ(parse({"--device=tcp:[::1]:4001", "--line=19200,8,N,1", "--listen=4001", "--listen-ro=0.0.0.0:4002",
                    "--max-consoles=3", "--console-queue=4096"},
                   &opt, &out, &err),
             OPTIONS_RESULT::kRun)
@@ -132,8 +105,7 @@ TEST(StationOptions, HelpAndVersionEndTheProgramWithStatus0) {
   const struct {
     const char *arg;
     const char *text;
-  } cases[] = {{"--help", "Usage: rowastation "},
-               {"--version", "rowastation "}};
+  } cases[] = {{"--help", "Usage: rowastation "}, {"--version", "rowastation "}};
   for (const auto &c : cases) {
     StationRun run({c.arg});
     EXPECT_EQ(run.exit_status(), 0) << c.arg;
@@ -149,8 +121,9 @@ TEST(StationOptions, HelpAndVersionEndTheProgramWithStatus0) {
 TEST(StationOptions, TheProgramRefusesABadLineWithStatus1) {
   StationRun run({"--simulate", "--max-consoles=x"});
   EXPECT_EQ(run.exit_status(), 1);
-  EXPECT_EQ(run.messages(), "rowastation: bad value in '--max-consoles=x': "
-                            "give a number from 1 to 32\n");
+  EXPECT_EQ(run.messages(),
+            "rowastation: bad value in '--max-consoles=x': "
+            "give a number from 1 to 32\n");
 }
 
-} // namespace
+}  // namespace

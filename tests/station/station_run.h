@@ -19,23 +19,19 @@
 
 extern char **environ;
 
-inline const std::string kRowastation =
-    std::string(ROWA_BUILD_DIR) + "/rowastation";
+inline const std::string kRowastation = std::string(ROWA_BUILD_DIR) + "/rowastation";
 
 class StationRun {
-public:
+ public:
   // Starts rowastation with `args` and the environment plus `env`
   // ("NAME=VALUE" each).
-  explicit StationRun(const std::vector<std::string> &args,
-                      const std::vector<std::string> &env = {}) {
+  explicit StationRun(const std::vector<std::string> &args, const std::vector<std::string> &env = {}) {
     int err[2];
-    if (pipe2(err, O_CLOEXEC) != 0)
-      return;
+    if (pipe2(err, O_CLOEXEC) != 0) return;
     std::vector<std::string> argv = {kRowastation};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> envv;
-    for (char **e = environ; *e; ++e)
-      envv.push_back(*e);
+    for (char **e = environ; *e; ++e) envv.push_back(*e);
     envv.insert(envv.end(), env.begin(), env.end());
     pid_ = fork();
     if (pid_ == 0) {
@@ -44,10 +40,8 @@ public:
       dup2(null, 0);
       dup2(null, 1);
       std::vector<char *> a, e;
-      for (const std::string &s : argv)
-        a.push_back(const_cast<char *>(s.c_str()));
-      for (const std::string &s : envv)
-        e.push_back(const_cast<char *>(s.c_str()));
+      for (const std::string &s : argv) a.push_back(const_cast<char *>(s.c_str()));
+      for (const std::string &s : envv) e.push_back(const_cast<char *>(s.c_str()));
       a.push_back(nullptr);
       e.push_back(nullptr);
       execve(a[0], a.data(), e.data());
@@ -62,8 +56,7 @@ public:
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (err_ >= 0)
-      close(err_);
+    if (err_ >= 0) close(err_);
   }
   StationRun(const StationRun &) = delete;
   StationRun &operator=(const StationRun &) = delete;
@@ -78,16 +71,12 @@ public:
 
   // Waits until the messages hold `text` after position `from`; its
   // position, or npos after `seconds`.
-  size_t wait_for(const std::string &text, double seconds = 10.0,
-                  size_t from = 0) {
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::duration<double>(seconds);
+  size_t wait_for(const std::string &text, double seconds = 10.0, size_t from = 0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
       const size_t at = text_.find(text, from);
-      if (at != std::string::npos)
-        return at;
-      if (std::chrono::steady_clock::now() > end)
-        return std::string::npos;
+      if (at != std::string::npos) return at;
+      if (std::chrono::steady_clock::now() > end) return std::string::npos;
       read_some(30);
     }
   }
@@ -97,22 +86,19 @@ public:
   int port_of(const std::string &name, double seconds = 10.0) {
     const std::string key = name + " on 127.0.0.1:";
     const size_t at = wait_for(key, seconds);
-    if (at == std::string::npos)
-      return -1;
+    if (at == std::string::npos) return -1;
     return std::atoi(text_.c_str() + at + key.size());
   }
 
   // Sends `sig` and waits for the end: the exit status, 128 + n for a death
   // by signal n, -1 when it still runs after `seconds`.
   int stop(int sig = SIGTERM, double seconds = 10.0) {
-    if (status_ < 0)
-      kill(pid_, sig);
+    if (status_ < 0) kill(pid_, sig);
     return exit_status(seconds);
   }
 
   int exit_status(double seconds = 10.0) {
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::duration<double>(seconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (status_ < 0) {
       int st;
       if (waitpid(pid_, &st, WNOHANG) == pid_) {
@@ -127,15 +113,13 @@ public:
     return status_;
   }
 
-private:
+ private:
   void read_some(int ms) {
     pollfd p = {err_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0)
-      return;
+    if (poll(&p, 1, ms) <= 0) return;
     char buf[4096];
     ssize_t n;
-    while ((n = read(err_, buf, sizeof buf)) > 0)
-      text_.append(buf, static_cast<size_t>(n));
+    while ((n = read(err_, buf, sizeof buf)) > 0) text_.append(buf, static_cast<size_t>(n));
   }
 
   pid_t pid_ = -1;
@@ -146,18 +130,14 @@ private:
 
 // Reads what arrives on `fd` until `want` bytes are in `out` or `seconds`
 // pass; true when they came.
-inline bool read_until(int fd, std::string *out, size_t want,
-                       double seconds = 10.0) {
-  const auto end =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+inline bool read_until(int fd, std::string *out, size_t want, double seconds = 10.0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (out->size() < want && std::chrono::steady_clock::now() < end) {
     pollfd p = {fd, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0)
-      continue;
+    if (poll(&p, 1, 20) <= 0) continue;
     char buf[65536];
     const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0)
-      break;
+    if (n <= 0) break;
     out->append(buf, static_cast<size_t>(n));
   }
   return out->size() >= want;
@@ -173,8 +153,7 @@ inline bool write_all(int fd, const std::string &bytes) {
       poll(&p, 1, 100);
       continue;
     }
-    if (n <= 0)
-      return false;
+    if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
   return true;
