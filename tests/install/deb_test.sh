@@ -47,6 +47,7 @@ expected="./usr/bin/rowadump
 ./usr/share/man/man1/rowadump.1.gz
 ./usr/share/man/man1/rowasim.1.gz
 ./usr/share/man/man1/rowaterm.1.gz
+./usr/share/man/man8/rowastation.8.gz
 ./usr/share/rowaterm/prometheus/fleet-scrape.yml
 ./usr/share/rowaterm/prometheus/rowastation-rules.test.yml
 ./usr/share/rowaterm/prometheus/rowastation-rules.yml"

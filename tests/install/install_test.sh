@@ -23,6 +23,7 @@ share/doc/rowaterm/json.md
 share/man/man1/rowadump.1.gz
 share/man/man1/rowasim.1.gz
 share/man/man1/rowaterm.1.gz
+share/man/man8/rowastation.8.gz
 share/rowaterm/prometheus/fleet-scrape.yml
 share/rowaterm/prometheus/rowastation-rules.test.yml
 share/rowaterm/prometheus/rowastation-rules.yml"
