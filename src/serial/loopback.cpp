@@ -11,12 +11,14 @@ static int writes_fail = 0;
 // sets the failure and looks at the state.
 static std::atomic<const char*> open_failure{nullptr};
 static std::atomic<int> is_open{0};
+static std::atomic<int> refused_opens{0};
 static PORT_DEF last_settings;
 static bool have_settings = false;
 
 static int loopback_open(const char* path, const PORT_DEF* pdef, char* err, size_t errlen) {
   if (const char* reason = open_failure.load()) {
     snprintf(err, errlen, "%s: %s", path, reason);
+    ++refused_opens;
     return -1;
   }
   last_settings = *pdef;
@@ -52,6 +54,8 @@ void loopback_clear() {
 void loopback_fail_writes(int fail) { writes_fail = fail; }
 
 void loopback_fail_open(const char* reason) { open_failure = reason; }
+
+int loopback_refused_opens() { return refused_opens; }
 
 int loopback_is_open() { return is_open; }
 

@@ -25,6 +25,9 @@ void loopback_fail_writes(int fail);
 // While `reason` is not null, open fails with "<path>: <reason>".
 void loopback_fail_open(const char* reason);
 
+// How many opens were refused since the program started.
+int loopback_refused_opens();
+
 // Nonzero while the device is open.
 int loopback_is_open();
 

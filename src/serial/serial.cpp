@@ -61,11 +61,12 @@ static std::mutex device_mutex;
 static bool device_closed = true;
 
 // The supervisor thread waits for a loss, closes the device and tries to
-// open it again every kReopenIntervalMs. It waits on an eventfd, which a
+// open it again every reopen interval (kReopenIntervalMs unless a test set
+// another). It waits on an eventfd, which a
 // device's reader writes without taking any lock. A plain thread, not
 // std::thread: a program that ends with exit() while it runs must not be
 // aborted by its destructor.
-constexpr int kReopenIntervalMs = 500;
+static std::atomic<int> reopen_interval_ms{kReopenIntervalMs};
 static pthread_t supervisor;
 static bool supervisor_running = false;
 static std::atomic<int> supervisor_fd{-1};
@@ -256,7 +257,7 @@ static void* supervise(void*) {
     // A device that just went away is not back at once; the first attempt
     // waits like the later ones.
     do {
-      if (supervisor_wait(kReopenIntervalMs)) return nullptr;
+      if (supervisor_wait(reopen_interval_ms.load(std::memory_order_relaxed))) return nullptr;
     } while (!reopen_device());
   }
 }
@@ -284,6 +285,8 @@ static void stop_supervisor() {
   pthread_join(supervisor, nullptr);
   supervisor_running = false;
 }
+
+void serial_set_reopen_interval(int ms) { reopen_interval_ms.store(ms, std::memory_order_relaxed); }
 
 void closeserial() {
   stop_supervisor();

@@ -28,6 +28,7 @@ constexpr int kSiobufSize = 65536;
 constexpr int kDevicePathSize = 256;       // longest device path plus its NUL
 constexpr int kPutCharTimeoutMs = 100;     // how long put_char waits for the device
 constexpr int kDeviceErrorSize = 512;      // a device's one-line reason for a failed open
+constexpr int kReopenIntervalMs = 500;     // between two attempts to open a lost device again
 
 // Why the port could not be set up, in the words the user is told.
 struct SIO_ERROR {
@@ -86,6 +87,11 @@ void serial_clear_wake();
 // it is back or closeserial is called. 0 again once it is back, and after
 // closeserial or an initsio that opened it.
 int serial_device_lost();
+
+// Sets the time between two attempts to open a lost device again,
+// kReopenIntervalMs until set; a test of the reopening sets a short one
+// rather than wait it out.
+void serial_set_reopen_interval(int ms);
 
 // How many times the open device went away, and came back, since the
 // program started; the main flow tells each change once.

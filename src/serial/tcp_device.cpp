@@ -35,6 +35,7 @@ constexpr int kKeepCount = 3;
 constexpr unsigned kUserTimeoutMs = 10000;
 // How long one reconnect call waits for the attempt in progress.
 constexpr int kReconnectWaitMs = 50;
+static int connect_limit_ms = kTcpConnectTimeoutMs;
 constexpr char kPrefix[] = "tcp:";
 constexpr size_t kPrefixLen = sizeof kPrefix - 1;
 
@@ -84,6 +85,8 @@ static bool parse_address(const char* path, TCP_ADDRESS* a) {
   return true;
 }
 
+void tcp_set_connect_limit(int ms) { connect_limit_ms = ms; }
+
 static void close_fd(int* fd) {
   if (*fd >= 0) close(*fd);
   *fd = -1;
@@ -127,7 +130,7 @@ static int connect_any(const char* path, const TCP_ADDRESS* a, char* err, size_t
     const char* why = g == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(g);
     return device_fail(err, errlen, "%s: cannot resolve the name %s: %s", path, a->host, why);
   }
-  const int64_t deadline = device_clock_ms() + kTcpConnectTimeoutMs;
+  const int64_t deadline = device_clock_ms() + connect_limit_ms;
   int fd = -1;
   int error = ETIMEDOUT;
   for (const addrinfo* ai = list; ai && fd < 0; ai = ai->ai_next) {
@@ -169,7 +172,7 @@ static int reconnect(const char* path, char* err, size_t errlen) {
     return fd;
   }
   const int error = done < 0 ? errno : ETIMEDOUT;
-  if (done == 0 && device_clock_ms() - pending_since < kTcpConnectTimeoutMs) {
+  if (done == 0 && device_clock_ms() - pending_since < connect_limit_ms) {
     return device_fail(err, errlen, "%s: still connecting", path);
   }
   close_fd(&pending);

@@ -8,6 +8,10 @@
 
 constexpr int kTcpConnectTimeoutMs = 5000;  // longest a connection attempt may take
 
+// Sets how long a connection attempt may take, kTcpConnectTimeoutMs until
+// set; a test of the limit sets a short one rather than wait it out.
+void tcp_set_connect_limit(int ms);
+
 // The TCP device, to pass to serial_use_device.
 const SERIAL_DEVICE* tcp_device();
 

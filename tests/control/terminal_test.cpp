@@ -310,10 +310,9 @@ TEST(TerminalStatusLine, NoStatusLeavesRow25Empty) {
     q = std::min(screen.find('\n', p), screen.size());
     lines.push_back(screen.substr(p, q - p));
   }
-  ASSERT_GE(lines.size(), 24u) << screen;
-  if (lines.size() >= 25) {
-    EXPECT_EQ(lines[24].find_first_not_of(' '), std::string::npos) << screen;
-  }
+  // The pane is 25 rows high, and its capture has every row, blank or not.
+  ASSERT_GE(lines.size(), 25u) << screen;
+  EXPECT_EQ(lines[24].find_first_not_of(' '), std::string::npos) << screen;
 }
 
 TEST(TerminalErrors, ADeviceThatIsNoSerialPortIsReportedWithStatus1) {

@@ -53,6 +53,7 @@ class LoopbackSerial : public ::testing::Test {
     closeserial();
     serial_use_device(nullptr);
     loopback_clear();
+    serial_set_reopen_interval(kReopenIntervalMs);
   }
 };
 
@@ -150,7 +151,9 @@ bool eventually(F done) {
 }
 
 TEST_F(LoopbackSerial, ALostDeviceIsClosedAndOpenedAgainWhenItIsBack) {
+  serial_set_reopen_interval(5);
   const uint32_t losses = serial_loss_count(), returns = serial_back_count();
+  const int refused = loopback_refused_opens();
   receive({7, 8});
   loopback_fail_open("No such file or directory");
   serial_device_gone();
@@ -159,7 +162,7 @@ TEST_F(LoopbackSerial, ALostDeviceIsClosedAndOpenedAgainWhenItIsBack) {
   EXPECT_FALSE(serial_connected());
   EXPECT_EQ(put_char(1, 0x41), -1);
   // Refused attempts change nothing; the bytes received before stay.
-  usleep(1200 * 1000);
+  EXPECT_TRUE(eventually([refused] { return loopback_refused_opens() >= refused + 3; })) << "tried again and again";
   EXPECT_TRUE(serial_device_lost());
   EXPECT_EQ(serial_back_count(), returns);
 

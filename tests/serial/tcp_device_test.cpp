@@ -102,8 +102,10 @@ TEST(TcpDevice, ConnectionThatGetsNoAnswerTimesOut) {
   SilentServer server;
   ASSERT_GE(server.listener, 0);
   ASSERT_TRUE(server.full) << "the listener kept answering handshakes";
+  tcp_set_connect_limit(100);
   EXPECT_EQ(open_error(tcp_path("127.0.0.1", server.port)),
             tcp_path("127.0.0.1", server.port) + ": " + std::strerror(ETIMEDOUT));
+  tcp_set_connect_limit(kTcpConnectTimeoutMs);
 }
 
 TEST(TcpDevice, DevicePathsAreTheOnesWithTheTcpPrefix) {
