@@ -1,7 +1,7 @@
 // The layer rule over the real source tree: every `#include "..."` under
-// src/ points only to a unit of a lower layer. The layer table lives in
-// docs/architecture.md (its "Layers" table), read here, so the rule is
-// written once.
+// src/, and every library a unit links in CMakeLists.txt, points only to a
+// unit of a lower layer. The layer table lives in docs/architecture.md (its
+// "Layers" table), read here, so the rule is written once.
 
 #include <fnmatch.h>
 
@@ -170,6 +170,45 @@ TEST(Layering, NoIncludePointsUpOrSideways) {
                   << " (layer " << to->layer << "); a unit includes only units of lower layers "
                   << "(docs/architecture.md)";
   }
+}
+
+// The libraries follow the same table: rowa_unit(NAME ... LINKS rowa_OTHER
+// ...) in CMakeLists.txt names only units of lower layers.
+TEST(Layering, LibrariesLinkOnlyUnitsOfLowerLayers) {
+  const std::vector<UNIT> units = read_layer_table();
+  const auto named = [&](const std::string& name) -> const UNIT* {
+    for (const UNIT& u : units) {
+      if (u.name == name) return &u;
+    }
+    return nullptr;
+  };
+  const std::string cmake = read_file(fs::path(ROWA_SOURCE_DIR) / "CMakeLists.txt");
+  const std::regex statement(R"(\nrowa_unit\(([a-z]+)([^)]*)\))");
+  const std::regex library(R"(\browa_([a-z]+))");
+  int statements = 0;
+  for (std::sregex_iterator m(cmake.begin(), cmake.end(), statement), end; m != end; ++m) {
+    ++statements;
+    const std::string name = (*m)[1];
+    const UNIT* from = named(name);
+    if (!from) {
+      ADD_FAILURE() << "rowa_unit(" << name << "): no row in the Layers table of docs/architecture.md";
+      continue;
+    }
+    const std::string args = (*m)[2];
+    const size_t links = args.find("LINKS");
+    if (links == std::string::npos) continue;
+    const std::string linked = args.substr(links);
+    for (std::sregex_iterator l(linked.begin(), linked.end(), library); l != end; ++l) {
+      const UNIT* to = named((*l)[1]);
+      if (!to) {
+        ADD_FAILURE() << "rowa_unit(" << name << ") links rowa_" << (*l)[1] << ", which the table does not hold";
+      } else if (!may_include(*from, *to)) {
+        ADD_FAILURE() << "rowa_unit(" << name << ") links rowa_" << to->name << ": " << from->name << " (layer "
+                      << from->layer << ") may link only units of lower layers";
+      }
+    }
+  }
+  EXPECT_GE(statements, 12) << "the rowa_unit lines of CMakeLists.txt were not found";
 }
 
 }  // namespace
