@@ -258,7 +258,7 @@ int closechat() {
   present_now();
   frontend_close();
   // Said once the terminal is back, where it stays readable.
-  if (!log_complete) return log_report_incomplete(stderr);
+  if (!log_complete) return log_report_incomplete("rowaterm", stderr);
   return 0;
 }
 

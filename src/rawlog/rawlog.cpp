@@ -163,9 +163,9 @@ bool log_close() {
   return incomplete_errno == 0;
 }
 
-int log_report_incomplete(FILE* out) {
+int log_report_incomplete(const char* program, FILE* out) {
   if (incomplete_errno == 0) return 0;
-  std::fprintf(out, "rowaterm: log '%s' is incomplete: %s\n", incomplete_name, std::strerror(incomplete_errno));
+  std::fprintf(out, "%s: log '%s' is incomplete: %s\n", program, incomplete_name, std::strerror(incomplete_errno));
   return 1;
 }
 
@@ -203,9 +203,8 @@ void open_auto_file(double current_time) {
 
   const int week_num = static_cast<int>(current_time / kGpsWeekSeconds);
   const int hour_of_week = static_cast<int>((current_time - week_num * kGpsWeekSeconds) / kSecondsPerHour);
-  // log_set_dir leaves room for the name of any time of the last 1000
-  // weeks; a time long before week 0 makes a longer one, never cut into
-  // another.
+  // Every time that gets here makes a name that fits kHourlyNameSize, for which
+  // log_set_dir leaves room; a name cut short is never opened all the same.
   if (std::snprintf(rowafilename, sizeof rowafilename, "%sT%03d-%03d.ROW", log_dir, week_num % 1000, hour_of_week) >=
       kFilenameSize) {
     tell(LOG_NOTE::kOpenFailed, rowafilename, ENAMETOOLONG);

@@ -94,9 +94,9 @@ int log_close_stream(FILE** stream_ptr, const char* name);
 // data (a failed write, flush or close).
 bool log_close();
 
-// When a log of this run lost data, writes "rowaterm: log 'NAME' is
+// When a log of this run lost data, writes "PROGRAM: log 'NAME' is
 // incomplete: REASON" for the last such log to `out` and returns 1; else 0.
-int log_report_incomplete(FILE* out);
+int log_report_incomplete(const char* program, FILE* out);
 
 // The name of the open log and the bytes written to it so far; false when
 // no log is open.

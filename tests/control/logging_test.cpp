@@ -253,7 +253,7 @@ TEST_F(Logging, FailedWriteOutClosesTheLogWithOneLine) {
   EXPECT_EQ(screen_lines(), Screen{"Log write error, '/dev/full': No space left on device"});
   EXPECT_FALSE(log_close());
   testing::internal::CaptureStderr();
-  EXPECT_EQ(log_report_incomplete(stderr), 1);
+  EXPECT_EQ(log_report_incomplete("rowaterm", stderr), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "rowaterm: log '/dev/full' is incomplete: No space left on device\n");
 }
 

@@ -185,6 +185,10 @@ TEST_F(RawLog, ABlockThatCannotBeWritten) {
   log_write_out();
   EXPECT_EQ(notes, std::vector<std::string>{"Log write error, '/dev/full': No space left on device"});
   EXPECT_FALSE(log_close());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(log_report_incomplete("rowastation", stderr), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "rowastation: log '/dev/full' is incomplete: No space left on device\n");
 }
 
 TEST_F(RawLog, NoteLines) {
@@ -244,7 +248,7 @@ TEST_F(RawLog, ResetIsProgramStart) {
   EXPECT_STREQ(rowafilename, "");
   EXPECT_EQ(rowafiletype, 1);
   EXPECT_TRUE(log_close()) << "nothing incomplete";
-  EXPECT_EQ(log_report_incomplete(stderr), 0);
+  EXPECT_EQ(log_report_incomplete("rowastation", stderr), 0);
 
   notes.clear();
   rowafiletype = 2;
