@@ -71,29 +71,36 @@ TEST_F(RawLog, NotesOfAnHourlySwitch) {
     bool open;  // a log is open afterwards
   } cases[] = {
       {"a new file", [] {}, {"new hour", "Opened 'T157-027.ROW'"}, true},
-      {"a file of this hour from an earlier run", [] { write_file("T157-027.ROW", "OLD"); },
-       {"new hour", "Appending to 'T157-027.ROW'"}, true},
-      {"a name that cannot be opened", [] { mkdir("T157-027.ROW", 0700); },
-       {"new hour", "Could not open 'T157-027.ROW': Is a directory"}, false},
+      {"a file of this hour from an earlier run",
+       [] { write_file("T157-027.ROW", "OLD"); },
+       {"new hour", "Appending to 'T157-027.ROW'"},
+       true},
+      {"a name that cannot be opened",
+       [] { mkdir("T157-027.ROW", 0700); },
+       {"new hour", "Could not open 'T157-027.ROW': Is a directory"},
+       false},
       {"the device being read",
        [] {
          write_file("T157-027.ROW", "FIELD LOG");
          source = "./T157-027.ROW";
        },
-       {"new hour", "Not logging to 'T157-027.ROW': it is the device being read."}, false},
+       {"new hour", "Not logging to 'T157-027.ROW': it is the device being read."},
+       false},
       {"the last hour's file is closed first",
        [] {
          rowastream = fopen("old.row", "wb");
          std::snprintf(rowafilename, sizeof rowafilename, "old.row");
        },
-       {"new hour", "Closing 'old.row'.", "Opened 'T157-027.ROW'"}, true},
+       {"new hour", "Closing 'old.row'.", "Opened 'T157-027.ROW'"},
+       true},
       {"a failed close opens nothing",
        [] {
          rowastream = fopen("/dev/full", "wb");
          fputs("lost", rowastream);
          std::snprintf(rowafilename, sizeof rowafilename, "/dev/full");
        },
-       {"new hour", "File close error, '/dev/full': No space left on device"}, false},
+       {"new hour", "File close error, '/dev/full': No space left on device"},
+       false},
   };
   for (const auto& c : cases) {
     SetUp();

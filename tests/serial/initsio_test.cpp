@@ -55,9 +55,7 @@ std::string said(PORT_DEF pd) {
   return lines;
 }
 
-bool matches(const std::string& text, const std::string& regex) {
-  return std::regex_search(text, std::regex(regex));
-}
+bool matches(const std::string& text, const std::string& regex) { return std::regex_search(text, std::regex(regex)); }
 
 // In a child that gave up root: the failure's lines on standard error and
 // status 1, as rowaterm ends on it.
@@ -159,8 +157,7 @@ TEST_F(SetupFailure, MissingDevicePath) {
 TEST_F(SetupFailure, RegularFileIsNoSerialDevice) {
   use_plain_file(0600);
   const std::string lines = said({1, 7, 3, 0, 8});
-  EXPECT_TRUE(matches(lines, std::string(kNotFound) + regex_escape(temp_file) + ": not a terminal device\n$"))
-      << lines;
+  EXPECT_TRUE(matches(lines, std::string(kNotFound) + regex_escape(temp_file) + ": not a terminal device\n$")) << lines;
 }
 
 // The group is named only when it may read and write the device; otherwise
@@ -190,7 +187,7 @@ TEST_F(SetupFailure, PermissionDeniedExplainsWhoMayGrantAccess) {
                       : "the device belongs to " + regex_escape(owner) + ":" + regex_escape(grp) + " with mode " +
                             mode_text + ": an administrator must grant access, for example with a udev rule";
     EXPECT_EXIT(open_in_child({1, 7, 3, 0, 8}), ::testing::ExitedWithCode(1),
-        std::string(kNotFound) + regex_escape(temp_file) + ": Permission denied; " + hint + "\n$")
+                std::string(kNotFound) + regex_escape(temp_file) + ": Permission denied; " + hint + "\n$")
         << c.name;
     std::remove(temp_file.c_str());
   }
@@ -215,8 +212,8 @@ TEST_F(SetupFailure, DeviceLockedByAnotherOpen) {
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0) << c.name;
     ASSERT_EQ(serial_set_device(pty.slave), 0) << c.name;
     const std::string lines = said({1, 7, 3, 0, 8});
-    EXPECT_TRUE(matches(lines, std::string(kNotFound) + regex_escape(pty.slave) +
-                                   ": another program is using the device\n$"))
+    EXPECT_TRUE(
+        matches(lines, std::string(kNotFound) + regex_escape(pty.slave) + ": another program is using the device\n$"))
         << c.name << ": " << lines;
     int exclusive = -1;
     ASSERT_EQ(ioctl(holder, TIOCGEXCL, &exclusive), 0) << c.name;
