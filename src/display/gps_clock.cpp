@@ -54,3 +54,14 @@ bool gps_to_iso_utc(int week, double tow, double utc_offset, char* out, size_t n
            t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
   return true;
 }
+
+double gps_from_utc(int year, int month, int day, double day_s, double utc_offset) {
+  // Days from 1970-01-01 to the date in the proleptic Gregorian calendar,
+  // counted in eras of 400 years from 1 March.
+  const int y = year - (month <= 2);
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long long days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+  return static_cast<double>(days) * 86400.0 + day_s - static_cast<double>(kGpsEpochUnix) + utc_offset;
+}

@@ -26,6 +26,10 @@ struct GPS_TIME_REPORT {
 // false, `t` untouched, for any other report.
 bool gps_time_report(const ROWAPKT* rpt, GPS_TIME_REPORT* t);
 
+// UTC runs this far behind GPS time since 2017; used where a log gives no
+// offset of its own (NMEA alone, a time typed by the user).
+constexpr float kUtcOffsetSince2017 = 18.0f;
+
 // For a report that carries no week or no UTC offset: the clock's are taken.
 constexpr int kWeekOfClock = -1;
 constexpr float kOffsetOfClock = std::numeric_limits<float>::quiet_NaN();
@@ -47,3 +51,7 @@ void gps_time_complete(const GPS_CLOCK* clock, double tow, int* week, float* utc
 // `out` (`n` bytes, at least 32); returns false (and writes nothing) when
 // that is not a valid time.
 bool gps_to_iso_utc(int week, double tow, double utc_offset, char* out, size_t n);
+
+// The GPS seconds since the GPS epoch of UTC date `year`-`month`-`day` at
+// `day_s` seconds of that day, with UTC `utc_offset` seconds behind GPS.
+double gps_from_utc(int year, int month, int day, double day_s, double utc_offset);

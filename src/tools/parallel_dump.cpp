@@ -490,6 +490,12 @@ void pdump_feed(const uint8_t* bytes, size_t n) {
   }
 }
 
+void pdump_skip(size_t n) {
+  if (format != PDUMP_JSON) return;
+  end_raw_line();
+  in_offset += static_cast<long long>(n);
+}
+
 void pdump_flush() {
   end_raw_line();
   submit();

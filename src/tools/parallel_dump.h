@@ -26,6 +26,10 @@ void pdump_new_stream(const char* file = nullptr);
 // Frames `n` received bytes of the current stream.
 void pdump_feed(const uint8_t* bytes, size_t n);
 
+// Counts `n` bytes of the current stream left out (outside a time window),
+// so JSON offsets go on pointing into the input.
+void pdump_skip(size_t n);
+
 // Writes out everything fed so far (before an error message, say).
 void pdump_flush();
 

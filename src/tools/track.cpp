@@ -4,46 +4,22 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/report_kind.h"
-#include "display/report_table.h"
 #include "display/gps_clock.h"
 #include "protocol/unpack.h"
-#include "geodesy/geodesy.h"
+#include "stats/fix_stream.h"
 
 namespace {
 
-constexpr double kWeekSeconds = 604800.0;
-// Reports of one fix carry its time in floats of differing precision; fixes
-// themselves come at most ten a second.
-constexpr double kSameFixSeconds = 0.05;
 constexpr size_t kOutSize = 1 << 16;
-constexpr size_t kPointSize = 256;
-// Heights no receiver has: deeper than any place on Earth (the centre of the
-// Earth lies some 6,400 km down), or higher than the Moon.
-constexpr double kLowestHeight_m = -100e3;
-constexpr double kHighestHeight_m = 1e9;
-// Longitudes are written with nine decimals, and one that would round up to
-// 180 there is written as -180 (less than the last decimal away), since GPX
-// allows 180 only as -180.
-constexpr double kLonRoundsTo180 = 180.0 - 0.5e-9;
-
-struct POINT {
-  double gps_s;  // seconds since the GPS epoch
-  double lat_deg, lon_deg, height_m;
-  char utc[40];
-  char source[8];
-  int precision;
-};
+constexpr size_t kPointSize = 512;
 
 TRACK_FORMAT format;
 void (*write_out)(const char*, size_t);
 char out[kOutSize];
 size_t out_len;
 ROWAPKT rpt;
-GPS_CLOCK clock_now;
-POINT pending;
-bool have_pending;
-TRACK_COUNTS counts;
+double from_s, to_s;
+long points, unwritten;
 
 void put(const char* s, size_t n) {
   if (out_len + n > kOutSize) track_flush();
@@ -53,86 +29,66 @@ void put(const char* s, size_t n) {
 
 void put_str(const char* s) { put(s, std::strlen(s)); }
 
-void write_point(const POINT& p) {
+const char* mode_name(FIX_MODE m) { return m == FIX_3D ? "3d" : m == FIX_2D ? "2d" : "none"; }
+
+// A value of the point's selection as text, empty when it is not known.
+void number_text(double v, const char* fmt, char* s, size_t n) {
+  if (std::isfinite(v))
+    snprintf(s, n, fmt, v);
+  else
+    s[0] = '\0';
+}
+
+void write_point(const FIX_POINT& p) {
+  if (!(p.gps_s >= from_s && p.gps_s < to_s)) return;
+  char utc[40];
+  if (!gps_to_iso_utc(p.week, p.tow, p.utc_offset, utc, sizeof utc)) return;
+  char ele[32], svs[12] = "", pdop[16] = "", hdop[16] = "";
+  number_text(p.height_m, "%.3f", ele, sizeof ele);
+  if (p.have_selection) {
+    if (p.svs_used >= 0) snprintf(svs, sizeof svs, "%d", p.svs_used);
+    number_text(p.pdop, "%.2f", pdop, sizeof pdop);
+    number_text(p.hdop, "%.2f", hdop, sizeof hdop);
+  }
   char line[kPointSize];
   int n;
   if (format == TRACK_GPX) {
-    n = snprintf(line, sizeof line,
-                 "      <trkpt lat=\"%.9f\" lon=\"%.9f\"><ele>%.3f</ele><time>%s</time><src>%s</src></trkpt>\n",
-                 p.lat_deg, p.lon_deg, p.height_m, p.utc, p.source);
+    // The children in the order of the GPX 1.1 schema's point type: ele,
+    // time, src, fix, sat, hdop, pdop.
+    n = snprintf(line, sizeof line, "      <trkpt lat=\"%.9f\" lon=\"%.9f\">", p.lat_deg, p.lon_deg);
+    if (ele[0]) n += snprintf(line + n, sizeof line - n, "<ele>%s</ele>", ele);
+    n += snprintf(line + n, sizeof line - n, "<time>%s</time><src>%s</src>", utc, p.source);
+    if (p.have_selection) n += snprintf(line + n, sizeof line - n, "<fix>%s</fix>", mode_name(p.mode));
+    if (svs[0]) n += snprintf(line + n, sizeof line - n, "<sat>%s</sat>", svs);
+    if (hdop[0]) n += snprintf(line + n, sizeof line - n, "<hdop>%s</hdop>", hdop);
+    if (pdop[0]) n += snprintf(line + n, sizeof line - n, "<pdop>%s</pdop>", pdop);
+    n += snprintf(line + n, sizeof line - n, "</trkpt>\n");
   } else {
-    n = snprintf(line, sizeof line, "%s,%.9f,%.9f,%.3f,%s\n", p.utc, p.lat_deg, p.lon_deg, p.height_m, p.source);
+    n = snprintf(line, sizeof line, "%s,%.9f,%.9f,%s,%s,%s,%s,%s,%s\n", utc, p.lat_deg, p.lon_deg, ele, p.source,
+                 p.have_selection ? mode_name(p.mode) : "", svs, pdop, hdop);
   }
-  // A point that does not fit its line is left out and counted so, never
-  // counted as written.
+  // A point that does not fit its line is left out and counted with the
+  // bad positions, never counted as written.
   if (n <= 0 || static_cast<size_t>(n) >= sizeof line) {
-    ++counts.bad_position;
+    ++unwritten;
     return;
   }
   put(line, static_cast<size_t>(n));
-  ++counts.points;
+  ++points;
 }
 
-// The report's id as the track names its source: "0x4A", "0x8F-20".
-void source_name(const ROWAPKT* p, char* s, size_t n) {
-  if (p->code == 0x8F) {
-    snprintf(s, n, "0x8F-%02X", p->buf[0]);
-  } else {
-    snprintf(s, n, "0x%02X", p->code);
-  }
-}
-
-void take_report(const ROWAPKT* p) {
-  gps_clock_update(&clock_now, p);
-  const RPT_KIND* kind = find_rpt_kind(p);
-  if (!kind || !kind->fix) return;
-  RPT_RECORD rec;
-  if (kind->unpack(p, rec.bytes)) return;
-  RPT_FIX f;
-  kind->fix(rec.bytes, &f);
-
-  POINT pt;
-  int week = f.week;
-  float utc_offset = f.utc_offset;
-  gps_time_complete(&clock_now, f.tow, &week, &utc_offset);
-  if (std::isnan(utc_offset) || !gps_to_iso_utc(week, f.tow, utc_offset, pt.utc, sizeof pt.utc)) {
-    ++counts.no_time;
-    return;
-  }
-  const LLA lla = f.ecef ? ecef_to_lla(f.pos, kWgs84) : LLA{f.pos[0], f.pos[1], f.pos[2]};
-  pt.lat_deg = lla.lat * 180.0 / kPi;
-  // GPX wants longitudes from -180 up to but not including 180.
-  pt.lon_deg = std::remainder(lla.lon * 180.0 / kPi, 360.0);
-  if (pt.lon_deg >= kLonRoundsTo180) pt.lon_deg = -180.0;
-  pt.height_m = lla.alt;
-  if (!std::isfinite(pt.lat_deg) || !std::isfinite(pt.lon_deg) || std::fabs(pt.lat_deg) > 90.0 ||
-      !(pt.height_m >= kLowestHeight_m && pt.height_m <= kHighestHeight_m)) {
-    ++counts.bad_position;
-    return;
-  }
-  pt.gps_s = week * kWeekSeconds + f.tow;
-  pt.precision = f.precision;
-  source_name(p, pt.source, sizeof pt.source);
-
-  // Several reports of one fix make one point, from the finest of them.
-  if (have_pending && std::fabs(pt.gps_s - pending.gps_s) < kSameFixSeconds) {
-    if (pt.precision > pending.precision) pending = pt;
-    return;
-  }
-  if (have_pending) write_point(pending);
-  pending = pt;
-  have_pending = true;
-}
+const FIX_SINK kSink = {write_point, nullptr};
 
 }  // namespace
 
-void track_start(TRACK_FORMAT fmt, void (*write)(const char*, size_t)) {
+void track_start(TRACK_FORMAT fmt, void (*write)(const char*, size_t), double from, double to) {
   format = fmt;
   write_out = write;
   out_len = 0;
-  clock_now = {};
-  have_pending = false;
-  counts = {};
+  from_s = from;
+  to_s = to;
+  points = unwritten = 0;
+  fixes_start(&kSink);
   track_new_stream(nullptr);
   if (format == TRACK_GPX) {
     put_str("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -140,18 +96,25 @@ void track_start(TRACK_FORMAT fmt, void (*write)(const char*, size_t)) {
             "  <trk>\n"
             "    <trkseg>\n");
   } else {
-    put_str("utc,lat_deg,lon_deg,height_m,source_id\n");
+    // fix, svs_used, pdop and hdop are of the latest satellite selection,
+    // empty when none came shortly before the fix.
+    put_str("utc,lat_deg,lon_deg,height_m,source_id,fix,svs_used,pdop,hdop\n");
   }
 }
 
-void track_new_stream(const char*) { std::memset(&rpt, 0, sizeof rpt); }
+void track_new_stream(const char*) {
+  std::memset(&rpt, 0, sizeof rpt);
+  fixes_new_stream();
+}
 
 void track_feed(const uint8_t* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     rowa_input_proc(&rpt, bytes[i]);
     if (rpt.status == PS_COMPLETE) {
-      take_report(&rpt);
+      fixes_report(&rpt);
       rpt.status = PS_OUTSIDE;
+    } else if (rpt.status == PS_OUTSIDE) {
+      fixes_raw(bytes[i]);
     }
   }
 }
@@ -162,9 +125,8 @@ void track_flush() {
 }
 
 TRACK_COUNTS track_finish() {
-  if (have_pending) write_point(pending);
-  have_pending = false;
+  const FIX_COUNTS c = fixes_finish();
   if (format == TRACK_GPX) put_str("    </trkseg>\n  </trk>\n</gpx>\n");
   track_flush();
-  return counts;
+  return TRACK_COUNTS{points, c.no_time, c.bad_position + unwritten};
 }

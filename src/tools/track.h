@@ -1,7 +1,9 @@
 #pragma once
 // The position track of a raw log: one point per fix of the position
-// reports, with its UTC, as GPX 1.1 or as CSV.
+// reports or NMEA sentences, with its UTC and the receiver's latest
+// satellite selection (fix, satellites used, DOPs), as GPX 1.1 or as CSV.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,9 +19,11 @@ struct TRACK_COUNTS {
   long bad_position;  // a position no receiver can have, or a point that could not be written
 };
 
-// Starts a track in `format` (the document's head is written at once);
-// `write_out` receives the text.
-void track_start(TRACK_FORMAT format, void (*write_out)(const char* s, size_t n));
+// Starts a track in `format` (the document's head is written at once) of
+// the fixes from GPS seconds `from_s` up to `to_s`; `write_out` receives
+// the text.
+void track_start(TRACK_FORMAT format, void (*write_out)(const char* s, size_t n), double from_s = -INFINITY,
+                 double to_s = INFINITY);
 
 // Starts a new stream (a new file): the framing state is cleared; the
 // track and the GPS clock go on.

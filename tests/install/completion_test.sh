@@ -66,7 +66,9 @@ expect "" "$term" somefile
 expect "--lat= --link= --lon= --lose-etx" "$build/rowasim" --l
 expect "--fixed-time=" "$build/rowasim" --fix
 expect "" "$build/rowasim" --lat = 4
-expect "--help --json --track= --version -h" "$build/rowadump" -
+expect "--from= --gap= --help --json --summary --to= --track= --version -h" "$build/rowadump" -
+expect "--out= --outage=" "$build/rowasim" --ou
+expect "--delay= --duration=" "$build/rowasim" --d
 expect "--tcp=" "$build/rowasim" --t
 expect "T157-026.ROW T157-027.ROW" "$build/rowadump" T157
 # Option values: the choices the help lists, or file names.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/command_run.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -13,22 +15,7 @@ namespace {
 
 const std::string kRowadump = std::string(ROWA_BUILD_DIR) + "/rowadump";
 
-struct RUN {
-  std::string out;
-  int status;
-};
-
-RUN run(const std::string& args) {
-  RUN r{"", -1};
-  FILE* p = popen((kRowadump + " " + args).c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+RUN run(const std::string& args) { return run_command(kRowadump + " " + args); }
 
 std::string write_file(const std::string& name, const std::string& bytes) {
   const std::string path = testing::TempDir() + name;

@@ -13,6 +13,7 @@
 
 #include "display/report_stream.h"
 #include "scratch_dir.h"
+#include "tools/command_run.h"
 #include "sim/sim.h"
 #include "wire_bytes.h"
 
@@ -24,26 +25,8 @@ constexpr double kLat = 60.1, kLon = -45.5, kAlt = 1200.0;
 constexpr int64_t kStartUnixMs = 1766620800000;  // 2025-12-25 00:00:00 UTC
 constexpr double kMetresPerDegree = 111320.0;
 
-struct RUN {
-  std::string out, err;
-  int status;
-};
-
 RUN run(const ScratchDir& dir, const std::string& args) {
-  RUN r{"", "", -1};
-  const std::string err = dir.file("stderr");
-  FILE* p = popen((kRowadump + " " + args + " 2>" + err).c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream e(err);
-  std::stringstream ss;
-  ss << e.rdbuf();
-  r.err = ss.str();
-  return r;
+  return run_command(kRowadump + " " + args, dir.file("stderr"));
 }
 
 // `seconds` of the simulated receiver's output at the place above, after
@@ -87,29 +70,18 @@ std::string write_file(const ScratchDir& dir, const std::string& name, const std
   return path;
 }
 
-std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::stringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cols;
-    std::stringstream l(line);
-    std::string c;
-    while (std::getline(l, c, ',')) cols.push_back(c);
-    rows.push_back(cols);
-  }
-  return rows;
-}
 
 // Checks that every point of a CSV track lies within a few metres of the
-// simulated place, with consecutive UTC seconds from the start; returns the
-// source ids seen.
+// simulated place, with consecutive UTC seconds from the start, and that
+// the selection beside it is one of a 3-D fix the simulated sky allows;
+// returns the source ids seen.
 std::string check_points(const std::vector<std::vector<std::string>>& rows, const char* what) {
   std::string sources;
+  size_t with_selection = 0;
   for (size_t i = 1; i < rows.size(); ++i) {
     const std::vector<std::string>& r = rows[i];
-    EXPECT_EQ(r.size(), 5u) << what << " row " << i;
-    if (r.size() != 5) continue;
+    EXPECT_EQ(r.size(), 9u) << what << " row " << i;
+    if (r.size() != 9) continue;
     const double north = (std::stod(r[1]) - kLat) * kMetresPerDegree;
     const double east = (std::stod(r[2]) - kLon) * kMetresPerDegree * std::cos(kLat * M_PI / 180.0);
     EXPECT_LT(std::hypot(north, east), 5.0) << what << " row " << i;
@@ -119,7 +91,21 @@ std::string check_points(const std::vector<std::vector<std::string>>& rows, cons
       EXPECT_LT(rows[i - 1][0], r[0]) << what << ": one point a fix, in time order";
     }
     if (sources.find(r[4]) == std::string::npos) sources += r[4] + " ";
+    if (r[5].empty()) {
+      EXPECT_EQ(r[6] + r[7] + r[8], "") << what << ": a selection in part, row " << i;
+    } else {
+      EXPECT_EQ(r[5], "3d") << what << " row " << i;
+      EXPECT_GE(std::stoi(r[6]), 5) << what << " row " << i;
+      EXPECT_LE(std::stoi(r[6]), 8) << what << " row " << i;
+      EXPECT_GT(std::stod(r[8]), 0.3) << what << " row " << i;
+      EXPECT_LE(std::stod(r[8]), std::stod(r[7])) << what << ": HDOP within PDOP, row " << i;
+      EXPECT_LT(std::stod(r[7]), 6.0) << what << " row " << i;
+      ++with_selection;
+    }
   }
+  // The simulated receiver sends its selection every 10 s: only the points
+  // before the first have none.
+  EXPECT_GE(with_selection + 10, rows.size() - 1) << what;
   return sources;
 }
 
@@ -147,7 +133,7 @@ TEST(Track, PointsLieAtTheSimulatedPlace) {
     EXPECT_EQ(r.status, 0) << c.name;
     const auto rows = csv_rows(r.out);
     ASSERT_GT(rows.size(), 15u) << c.name << ": " << r.out << r.err;
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"utc", "lat_deg", "lon_deg", "height_m", "source_id"})) << c.name;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"utc", "lat_deg", "lon_deg", "height_m", "source_id", "fix", "svs_used", "pdop", "hdop"})) << c.name;
     EXPECT_EQ(check_points(rows, c.name), c.sources) << c.name;
   }
 }
@@ -159,7 +145,7 @@ TEST(Track, FixesWithoutAValidTimeAreCountedOnStandardError) {
   const std::string path = write_file(dir, "no-time.row", log);
   const RUN r = run(dir, "--track=csv " + path);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "utc,lat_deg,lon_deg,height_m,source_id\n");
+  EXPECT_EQ(r.out, "utc,lat_deg,lon_deg,height_m,source_id,fix,svs_used,pdop,hdop\n");
   // Every 0x4A the log holds is counted.
   size_t fixes = 0;
   for (size_t at = log.find("\x10\x4A"); at != std::string::npos; at = log.find("\x10\x4A", at + 2)) ++fixes;
