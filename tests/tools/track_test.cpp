@@ -207,7 +207,7 @@ TEST(Track, ImpossiblePositionsAreCountedAndLongitudesStayBelow180) {
     }
     EXPECT_EQ(r.err, "") << c.name;
     ASSERT_EQ(rows.size(), 4u) << c.name << ": " << r.out;
-    ASSERT_EQ(rows[2].size(), 5u) << c.name;
+    ASSERT_EQ(rows[2].size(), 9u) << c.name;
     EXPECT_EQ(rows[2][2], c.lon) << c.name;
     EXPECT_EQ(rows[2][3], c.height) << c.name;
   }
