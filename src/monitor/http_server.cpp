@@ -163,8 +163,8 @@ bool http_parse_address(const char* arg, HTTP_OPTIONS* o, char* err, size_t errl
   }
   char* end;
   const long p = std::strtol(port, &end, 10);
-  if (port[0] < '0' || port[0] > '9' || *end || p < 1 || p > 65535) {
-    snprintf(err, errlen, "--http=%s: give [HOST:]PORT with a port from 1 to 65535", arg);
+  if (port[0] < '0' || port[0] > '9' || *end || p < 0 || p > 65535) {
+    snprintf(err, errlen, "--http=%s: give [HOST:]PORT with a port from 0 (any free one) to 65535", arg);
     return false;
   }
   if (host[0]) std::strcpy(o->host, host);
@@ -185,20 +185,26 @@ bool http_start(const HTTP_OPTIONS& o, char* err, size_t errlen) {
     snprintf(err, errlen, "HTTP address %s: %s", o.host, gai_strerror(gai));
     return false;
   }
+  if (daemon_handle) {
+    freeaddrinfo(found);
+    snprintf(err, errlen, "HTTP port %s:%u: already serving", o.host, o.port);
+    return false;
+  }
   stopping = false;
   max_clients = o.max_event_clients < kEventClientsMax ? o.max_event_clients : kEventClientsMax;
   unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
   if (found->ai_family == AF_INET6) flags |= MHD_USE_IPv6;
-  daemon_handle = MHD_start_daemon(
+  MHD_Daemon* started = MHD_start_daemon(
       flags, o.port, nullptr, nullptr, on_request, nullptr, MHD_OPTION_SOCK_ADDR, found->ai_addr,
       MHD_OPTION_CONNECTION_LIMIT, o.max_connections, MHD_OPTION_CONNECTION_TIMEOUT, o.timeout_s,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, o.connection_memory, MHD_OPTION_END);
   const int why = errno;
   freeaddrinfo(found);
-  if (!daemon_handle) {
+  if (!started) {
     snprintf(err, errlen, "HTTP port %s:%u: %s", o.host, o.port, std::strerror(why ? why : EADDRINUSE));
     return false;
   }
+  daemon_handle = started;
   events_on_add(wake_clients);
   return true;
 }

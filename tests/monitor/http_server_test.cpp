@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -16,6 +17,67 @@
 #include "scratch_dir.h"
 
 namespace {
+
+TEST(HttpAddress, HostAndPortOrPortAlone) {
+  struct Case {
+    const char* arg;
+    bool ok;
+    const char* host;
+    uint16_t port;
+  };
+  const Case cases[] = {
+      {"8437", true, "127.0.0.1", 8437},
+      {"0", true, "127.0.0.1", 0},
+      {"0.0.0.0:80", true, "0.0.0.0", 80},
+      {"[::1]:9000", true, "::1", 9000},
+      {"localhost:65535", true, "localhost", 65535},
+      {"65536", false, "", 0},
+      {"-1", false, "", 0},
+      {"host:", false, "", 0},
+      {"[::1]9000", false, "", 0},
+      {"[::1:9000", false, "", 0},
+      {"80x", false, "", 0},
+      {"", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    HTTP_OPTIONS o = http_default_options();
+    char err[200] = "";
+    EXPECT_EQ(http_parse_address(c.arg, &o, err, sizeof err), c.ok) << c.arg;
+    if (c.ok) {
+      EXPECT_STREQ(o.host, c.host) << c.arg;
+      EXPECT_EQ(o.port, c.port) << c.arg;
+    } else {
+      EXPECT_NE(std::string(err).find(c.arg), std::string::npos) << c.arg << ": " << err;
+    }
+  }
+}
+
+TEST(HttpAddress, APortInUseIsRefusedWithTheReason) {
+  // A listener of another program's on a loopback port.
+  const int other = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(other, 1), 0);
+  socklen_t len = sizeof a;
+  getsockname(other, reinterpret_cast<sockaddr*>(&a), &len);
+  HTTP_OPTIONS o = http_default_options();
+  o.port = ntohs(a.sin_port);
+  char err[300];
+  EXPECT_FALSE(http_start(o, err, sizeof err));
+  EXPECT_NE(std::string(err).find("HTTP port 127.0.0.1:" + std::to_string(o.port) + ": Address already in use"),
+            std::string::npos)
+      << err;
+  close(other);
+  // Once free, it is served; a second server in one process is refused.
+  ASSERT_TRUE(http_start(o, err, sizeof err)) << err;
+  EXPECT_FALSE(http_start(o, err, sizeof err));
+  EXPECT_NE(std::string(err).find("already serving"), std::string::npos) << err;
+  EXPECT_EQ(http_port(), o.port);
+  http_stop();
+  EXPECT_EQ(http_port(), 0);
+}
 
 class HttpServer : public ::testing::Test {
  protected:
