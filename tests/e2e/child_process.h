@@ -69,6 +69,28 @@ class ChildProcess {
     return "";
   }
 
+  // The first line of standard error that holds `what`, without its line
+  // feed (the lines before it are passed over); empty when none came within
+  // `seconds`.
+  std::string error_line_with(const std::string& what, double seconds = 5.0) {
+    std::string line;
+    const auto end = deadline(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{err_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char c;
+      if (read(err_, &c, 1) != 1) break;
+      if (c != '\n') {
+        line += c;
+      } else if (line.find(what) != std::string::npos) {
+        return line;
+      } else {
+        line.clear();
+      }
+    }
+    return "";
+  }
+
   // Everything written to standard output (or error) until the child ended;
   // call after exit_status().
   std::string all_output() { return drain(out_); }
