@@ -33,6 +33,10 @@ void poll_tick(uint32_t now_ms) {
   sender(&cmd);
   cmd_0x27(&cmd);
   sender(&cmd);
+  // The satellites in the fix and the DOPs, which a receiver may report
+  // less often than the views call stale.
+  cmd_0x24(&cmd);
+  sender(&cmd);
   asked = true;
   last_ms = now_ms;
 }

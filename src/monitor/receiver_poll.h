@@ -1,7 +1,8 @@
 #pragma once
 // The station's questions to the receiver: tracking status of every
-// satellite and the signal levels, every few seconds, as the sky view asks
-// for them, so the network views have fresh satellites to show. Meant as a
+// satellite and the signal levels, as the sky view asks for them, and the
+// satellites in the fix, every few seconds, so the network views have fresh
+// satellites to show. Meant as a
 // clock of the station's loop (wait, then tick).
 
 #include <cstdint>

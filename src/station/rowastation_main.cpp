@@ -18,6 +18,7 @@
 #include "station/say.h"
 #include "station/service_loop.h"
 #include "station/station_options.h"
+#include "station/station_monitor.h"
 #include "station/station_status.h"
 
 namespace {
@@ -105,6 +106,14 @@ int run(const STATION_OPTIONS &opt) {
     if (opt.simulate) sim_stop();
     return 1;
   }
+  char serving[128], err[512];
+  if (!monitor_start(opt.monitor, serial_device_label(opt.line.port), ".", serving, sizeof serving, err, sizeof err)) {
+    say(SAY_LEVEL::kError, "--http: %s", err);
+    consoles_close_all();
+    if (opt.simulate) sim_stop();
+    return 1;
+  }
+  std::strncat(listening, serving, sizeof listening - std::strlen(listening) - 1);
   status_reset();
   stream_observe(consoles_observer());
   stream_observe(status_observer());
@@ -122,6 +131,7 @@ int run(const STATION_OPTIONS &opt) {
     say(SAY_LEVEL::kInfo, "stopping on %s", strsignal(stop_signal));
   else
     say(SAY_LEVEL::kError, "the service loop cannot wait: %s; stopping", std::strerror(loop_errno));
+  monitor_stop();
   stream_stop();
   consoles_close_all();
   if (opt.simulate) sim_stop();

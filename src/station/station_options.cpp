@@ -23,8 +23,21 @@ static const char kHelp[] =
     "  --max-consoles=N       consoles attached at once (default 16)\n"
     "  --console-queue=BYTES  how far a console may fall behind (default "
     "262144)\n"
+    "  --http[=[HOST:]PORT]   serve metrics, state, events, logs (127.0.0.1:8437)\n"
+    "  --stale=S              leave receiver values older than S s out (default 10)\n"
+    "  --poll=S               ask for satellites every S s, 0 never (default 5)\n"
     "  --help                 show this text and end\n"
     "  --version              show the version and end\n";
+
+// Seconds from 0 (when `zero` allows it) up to a day.
+static bool parse_seconds(const char *s, bool zero, double *out) {
+  if (*s < '0' || *s > '9') return false;
+  char *end;
+  const double v = std::strtod(s, &end);
+  if (*end || !(v >= 0 && v <= 86400) || (v == 0 && !zero)) return false;
+  *out = v;
+  return true;
+}
 
 static const PORT_DEF kDefaultLine = {1, 7, 3, 0, 8};
 
@@ -72,6 +85,7 @@ OPTIONS_RESULT parse_station_options(int argc, char **argv, STATION_OPTIONS *opt
   opt->line = kDefaultLine;
   opt->max_consoles = kConsolesDefault;
   opt->console_queue = kConsoleQueueDefault;
+  opt->monitor = monitor_default_options();
   int devices = 0;
   for (int i = 1; i < argc; ++i) {
     const char *a = argv[i];
@@ -103,6 +117,19 @@ OPTIONS_RESULT parse_station_options(int argc, char **argv, STATION_OPTIONS *opt
     } else if ((v = value_of(a, "listen-ro"))) {
       ok = copy_value(v, opt->listen_ro, sizeof opt->listen_ro);
       expected = "[HOST:]PORT";
+    } else if (std::strcmp(a, "--http") == 0) {
+      opt->monitor.http = true;
+    } else if ((v = value_of(a, "http"))) {
+      char why[300];
+      ok = http_parse_address(v, &opt->monitor.address, why, sizeof why);
+      opt->monitor.http = true;
+      expected = "[HOST:]PORT, an IPv6 address in brackets, port 0 for any free one";
+    } else if ((v = value_of(a, "stale"))) {
+      ok = parse_seconds(v, false, &opt->monitor.stale_s);
+      expected = "seconds, more than 0";
+    } else if ((v = value_of(a, "poll"))) {
+      ok = parse_seconds(v, true, &opt->monitor.poll_s);
+      expected = "seconds, 0 for never";
     } else if ((v = value_of(a, "max-consoles"))) {
       ok = parse_count(v, 1, kConsolesMax, &n);
       if (ok) opt->max_consoles = static_cast<int>(n);

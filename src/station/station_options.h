@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "serial/serial.h"
+#include "station/station_monitor.h"
 
 constexpr size_t kListenSpecSize = 300;
 
@@ -17,6 +18,7 @@ struct STATION_OPTIONS {
   char listen_ro[kListenSpecSize];  // read-only consoles; empty: none
   int max_consoles;
   size_t console_queue;  // bytes a console may fall behind
+  MONITOR_OPTIONS monitor;  // --http, --stale, --poll
 };
 
 enum class OPTIONS_RESULT { kRun, kDone, kRefused };

@@ -47,13 +47,13 @@ uint16_t http_port_of(ChildProcess* station) {
 
 TEST(StationPrometheus, ScrapedAlertsFireAndClearWithTheReceiver) {
   ScratchDir dir;
-  // No satellite usable from 5 s after the start, for 8 s.
+  // No satellite usable from 10 s after the start, for 8 s.
   auto sim = std::make_unique<ChildProcess>(
-      std::vector<std::string>{kRowasim, "--tcp=0", "--seed=4", kSimAtFixedTime, "--outage=5+8"});
+      std::vector<std::string>{kRowasim, "--tcp=0", "--seed=4", kSimAtFixedTime, "--outage=10+8"});
   const std::string line = sim->first_line();
   ASSERT_EQ(line.rfind(kAnnounce + "tcp:127.0.0.1:", 0), 0u) << line;
   const std::string device = line.substr(kAnnounce.size());
-  ChildProcess station({kRowastation, "--device=" + device, "--log-dir=" + dir.path(), "--http=127.0.0.1:0",
+  ChildProcess station({kRowastation, "--device=" + device, "--http=127.0.0.1:0",
                         "--stale=2", "--poll=1"});
   const uint16_t port = http_port_of(&station);
   ASSERT_NE(port, 0) << "no HTTP port announced";

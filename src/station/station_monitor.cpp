@@ -1,0 +1,120 @@
+#include "station/station_monitor.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "monitor/event_buffer.h"
+#include "monitor/http_routes.h"
+#include "monitor/receiver_poll.h"
+#include "monitor/station_state.h"
+#include "platform/clock.h"
+#include "serial/serial.h"
+#include "station/consoles.h"
+#include "station/receiver_stream.h"
+#include "station/service_loop.h"
+
+namespace {
+
+// The station's own facts are looked at this often while nothing arrives,
+// so a lost receiver shows within half a second.
+constexpr uint32_t kFactsMs = 500;
+
+uint64_t packet_start;
+MON_LINE line_seen;
+uint32_t consoles_seen;
+unsigned long long dropped_seen;
+uint32_t facts_ms;
+
+void on_bytes(const uint8_t*, size_t n, size_t first_start, uint64_t pos) {
+  if (first_start < n) packet_start = pos + first_start;
+  mon_note_bytes(n, clock_ms());
+}
+
+void on_packet(const ROWAPKT* pkt, uint64_t end_pos) {
+  mon_note_report(pkt, clock_ms());
+  events_note_report(pkt, packet_start, end_pos);
+}
+
+// Notes what changed of the line and the consoles, with an event for each
+// change a watcher wants to see.
+void note_facts() {
+  const SERIAL_LOSSES losses = serial_losses();
+  const MON_LINE line = {serial_connected() != 0, serial_loss_count(), serial_back_count(),
+                         losses.overrun,          losses.framing,      losses.parity};
+  if (std::memcmp(&line, &line_seen, sizeof line) != 0) {
+    if (line.connected != line_seen.connected) {
+      events_note_station("link", line.connected ? "connected" : "lost", serial_device_label(1), stream_position());
+    }
+    line_seen = line;
+    mon_note_line(line);
+  }
+  const uint32_t attached = static_cast<uint32_t>(consoles_attached());
+  const unsigned long long dropped = consoles_dropped();
+  if (attached != consoles_seen || dropped != dropped_seen) {
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "%u attached, %llu dropped", attached, dropped);
+    const char* what = dropped != dropped_seen ? "dropped" : attached > consoles_seen ? "attached" : "left";
+    events_note_station("console", what, detail, stream_position());
+    consoles_seen = attached;
+    dropped_seen = dropped;
+    mon_note_consoles(attached, dropped);
+  }
+}
+
+void on_flush() { note_facts(); }
+
+const STREAM_OBSERVER observer = {on_bytes, on_packet, on_flush};
+
+int facts_wait_ms(uint32_t now_ms) {
+  const uint32_t since = now_ms - facts_ms;
+  return since >= kFactsMs ? 0 : static_cast<int>(kFactsMs - since);
+}
+
+void facts_tick(uint32_t now_ms) {
+  facts_ms = now_ms;
+  note_facts();
+}
+
+bool send_question(const ROWAPKT* pkt) {
+  if (!stream_send_packet(pkt)) return false;
+  mon_note_sent();
+  return true;
+}
+
+const LOOP_CLOCK facts_clock = {facts_wait_ms, facts_tick};
+const LOOP_CLOCK poll_clock = {poll_wait_ms, poll_tick};
+
+}  // namespace
+
+MONITOR_OPTIONS monitor_default_options() {
+  MONITOR_OPTIONS o;
+  o.http = false;
+  o.address = http_default_options();
+  o.stale_s = 10;
+  o.poll_s = 5;
+  return o;
+}
+
+bool monitor_start(const MONITOR_OPTIONS& o, const char* device, const char* log_dir, char* where, size_t wherelen,
+                   char* err, size_t errlen) {
+  where[0] = '\0';
+  mon_reset(device);
+  events_reset(kEventLimits);
+  line_seen = {};
+  consoles_seen = 0;
+  dropped_seen = 0;
+  packet_start = 0;
+  if (!o.http) return true;
+  http_routes_setup(o.stale_s, log_dir);
+  if (!http_start(o.address, err, errlen)) return false;
+  stream_observe(&observer);
+  facts_ms = clock_ms();
+  loop_add_clock(&facts_clock);
+  poll_setup(o.poll_s, send_question);
+  loop_add_clock(&poll_clock);
+  const bool v6 = std::strchr(o.address.host, ':') != nullptr;
+  std::snprintf(where, wherelen, ", HTTP on %s%s%s:%u", v6 ? "[" : "", o.address.host, v6 ? "]" : "", http_port());
+  return true;
+}
+
+void monitor_stop() { http_stop(); }
