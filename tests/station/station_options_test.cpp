@@ -126,4 +126,48 @@ TEST(StationOptions, TheProgramRefusesABadLineWithStatus1) {
             "give a number from 1 to 32\n");
 }
 
+TEST(StationOptions, HttpIsOffUnlessAskedForAndItsValuesAreKept) {
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    bool http;
+    const char *host;
+    uint16_t port;
+    double stale_s, poll_s;
+  } cases[] = {
+      {"no HTTP", {"--simulate"}, false, "127.0.0.1", kHttpDefaultPort, 10, 5},
+      {"our own port", {"--simulate", "--http"}, true, "127.0.0.1", kHttpDefaultPort, 10, 5},
+      {"another port", {"--simulate", "--http=9000"}, true, "127.0.0.1", 9000, 10, 5},
+      {"another address", {"--simulate", "--http=[::1]:0", "--stale=2.5", "--poll=0"}, true, "::1", 0, 2.5, 0},
+  };
+  for (const auto &c : cases) {
+    STATION_OPTIONS opt;
+    std::string out, err;
+    ASSERT_EQ(parse(c.args, &opt, &out, &err), OPTIONS_RESULT::kRun) << c.name << ": " << err;
+    EXPECT_EQ(opt.monitor.http, c.http) << c.name;
+    EXPECT_STREQ(opt.monitor.address.host, c.host) << c.name;
+    EXPECT_EQ(opt.monitor.address.port, c.port) << c.name;
+    EXPECT_DOUBLE_EQ(opt.monitor.stale_s, c.stale_s) << c.name;
+    EXPECT_DOUBLE_EQ(opt.monitor.poll_s, c.poll_s) << c.name;
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } refused[] = {
+      {{"--simulate", "--http="}, "bad value in '--http=': give [HOST:]PORT"},
+      {{"--simulate", "--http=70000"}, "bad value in '--http=70000'"},
+      {{"--simulate", "--stale=0"}, "bad value in '--stale=0': give seconds, more than 0"},
+      {{"--simulate", "--stale=-1"}, "bad value in '--stale=-1'"},
+      {{"--simulate", "--poll=x"}, "bad value in '--poll=x': give seconds, 0 for never"},
+      {{"--simulate", "--poll=nan"}, "bad value in '--poll=nan'"},
+  };
+  for (const auto &c : refused) {
+    STATION_OPTIONS opt;
+    std::string out, err;
+    EXPECT_EQ(parse(c.args, &opt, &out, &err), OPTIONS_RESULT::kRefused) << c.args[1];
+    EXPECT_NE(err.find(c.line), std::string::npos) << c.args[1] << ": " << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << c.args[1] << ": " << err;
+  }
+}
+
 }  // namespace
