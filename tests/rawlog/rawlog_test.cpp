@@ -52,7 +52,9 @@ double week_1157(int hour, double sec = 10.0) { return 1157 * kGpsWeekSeconds + 
 
 class RawLog : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(); }
+  // No log and no notes, for the test and for each row of a cases[] table.
+  void start() {
     log_reset();
     log_set_hooks(&recording);
     notes.clear();
@@ -103,7 +105,7 @@ TEST_F(RawLog, NotesOfAnHourlySwitch) {
        false},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     ScratchDir fresh;
     c.before();
     rowafiletype = 2;
@@ -146,7 +148,7 @@ TEST_F(RawLog, HourlyFilesGoIntoTheLogDirectory) {
       {"nested", "logs/station", "logs/station/T157-005.ROW"},
   };
   for (const auto& c : cases) {
-    SetUp();
+    start();
     ScratchDir fresh;
     ASSERT_EQ(mkdir("logs", 0700), 0);
     ASSERT_EQ(mkdir("logs/station", 0700), 0);
