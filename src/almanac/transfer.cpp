@@ -19,6 +19,7 @@
 #include "platform/screen.h"
 #include "protocol/build.h"
 #include "protocol/unpack.h"
+#include "rawlog/rawlog.h"
 #include "serial/serial.h"
 
 static constexpr int kReturn = 0x0D;
@@ -87,7 +88,7 @@ static LINE_PASS serve_one_byte(void* ctx) {
 }
 
 static void show_before_block(void*) {
-  line_write_out();
+  log_write_out();
   frontend()->present();
 }
 

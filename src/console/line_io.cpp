@@ -11,10 +11,6 @@ int getb() { return line_io ? line_io->getb() : -1; }
 
 int send_packet(const ROWAPKT* cmd) { return line_io ? line_io->send_packet(cmd) : -1; }
 
-void line_write_out() {
-  if (line_io) line_io->write_out();
-}
-
 void serve_line_until(const LINE_WAIT* w) {
   const FRONTEND* fe = frontend();
   // Set once the wake-up has been drained after a pass that emptied the

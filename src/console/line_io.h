@@ -9,11 +9,10 @@
 struct LINE_IO {
   int (*getb)();                           // the next received byte 0..255, or -1
   int (*send_packet)(const ROWAPKT* cmd);  // 0 when sent, -1 when not
-  void (*write_out)();                     // what getb has buffered (the log) is written out
 };
 
-// Makes `io` the line of getb, send_packet and line_write_out (null: none,
-// nothing is received, sent or written out).
+// Makes `io` the line of getb and send_packet (null: none, nothing is
+// received or sent).
 void install_line_io(const LINE_IO* io);
 
 // The next received byte 0..255 (also written to an open log), or -1.
@@ -23,9 +22,6 @@ int getb();
 // takes no bytes at all (a replay), nothing is sent and the result is -1,
 // else 0.
 int send_packet(const ROWAPKT* cmd);
-
-// Writes out what getb has buffered, as a wait is about to block.
-void line_write_out();
 
 // What one pass over the received bytes did.
 enum LINE_PASS {

@@ -25,4 +25,4 @@ static int counted_send_packet(const ROWAPKT* cmd) {
   return 0;
 }
 
-const LINE_IO logged_line = {logged_getb, counted_send_packet, log_write_out};
+const LINE_IO logged_line = {logged_getb, counted_send_packet};
