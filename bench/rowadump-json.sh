@@ -5,17 +5,9 @@
 # the text's), and the same memory whatever the size of the log.
 set -euo pipefail
 build=${1:-build}
-size=${SIZE:-50000000}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-"$build/rowa_genstream" "$size" > "$tmp/stream.raw"
-"$build/rowa_genstream" $((size / 5)) > "$tmp/small.raw"
-echo "stream: $(stat -c %s "$tmp/stream.raw") bytes"
-
 . "$(dirname "$0")/timing-lib.sh"
-
-peak_kb() { /usr/bin/time -f %M "$@" 2>&1 > /dev/null | tail -1; }
+bench_stream "$build"
+"$build/rowa_genstream" $((${SIZE:-50000000} / 5)) > "$tmp/small.raw"
 
 t_text=$(best "$build/rowadump" "$tmp/stream.raw")
 t_json=$(best "$build/rowadump" --json "$tmp/stream.raw")

@@ -5,23 +5,8 @@
 # does not count). Targets: rowadump takes less time than xxd in both.
 set -euo pipefail
 build=${1:-build}
-size=${SIZE:-50000000}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-"$build/rowa_genstream" "$size" > "$tmp/stream.raw"
-echo "stream: $(stat -c %s "$tmp/stream.raw") bytes"
-
 . "$(dirname "$0")/timing-lib.sh"
-
-best_cpu() {  # best user+system time of five runs on processor 0, in seconds
-  local b=999 t
-  for _ in 1 2 3 4 5; do
-    t=$( { TIMEFORMAT='%U %S'; time taskset -c 0 "$@" > /dev/null; } 2>&1 | awk '{print $1 + $2}')
-    b=$(awk -v t="$t" -v b="$b" 'BEGIN { print (t < b) ? t : b }')
-  done
-  echo "$b"
-}
+bench_stream "$build"
 
 t_dump=$(best "$build/rowadump" "$tmp/stream.raw")
 t_xxd=$(best xxd "$tmp/stream.raw")

@@ -153,14 +153,11 @@ void source_name(const ROWAPKT* p, char* s, size_t n) {
   }
 }
 
-void take_position(const ROWAPKT* p, const RPT_KIND* kind) {
-  RPT_RECORD rec;
-  if (kind->unpack(p, rec.bytes)) return;
-  RPT_FIX f;
-  kind->fix(rec.bytes, &f);
+// Takes the fix `f` of report `p`, its time completed from `clock`.
+void take_fix(const ROWAPKT* p, const RPT_FIX& f, const GPS_CLOCK* clock) {
   int week = f.week;
   float utc_offset = f.utc_offset;
-  gps_time_complete(&clock_now, f.tow, &week, &utc_offset);
+  gps_time_complete(clock, f.tow, &week, &utc_offset);
   char utc[40];
   if (std::isnan(utc_offset) || !gps_to_iso_utc(week, f.tow, utc_offset, utc, sizeof utc)) {
     ++counts.no_time;
@@ -172,6 +169,43 @@ void take_position(const ROWAPKT* p, const RPT_KIND* kind) {
   // Only the single-precision reports (precision 1) round the position to
   // a float's resolution.
   take_point(week, f.tow, utc_offset, lla, source, f.precision, f.precision > 1);
+}
+
+// The fixes of a log's first seconds, which come before its first time
+// report and so lack their week: held, a few, until that report comes.
+constexpr int kMaxEarlyFixes = 16;
+struct EARLY_FIX {
+  ROWAPKT report;
+  RPT_FIX fix;
+} early[kMaxEarlyFixes];
+int nearly;
+
+// Takes the held fixes, their times completed from `clock`: the first time
+// report's, or that of a fix that carries its own week and offset.
+void take_early_fixes(const GPS_CLOCK* clock) {
+  for (int i = 0; i < nearly; ++i) take_fix(&early[i].report, early[i].fix, clock);
+  nearly = 0;
+}
+
+void take_position(const ROWAPKT* p, const RPT_KIND* kind) {
+  RPT_RECORD rec;
+  if (kind->unpack(p, rec.bytes)) return;
+  RPT_FIX f;
+  kind->fix(rec.bytes, &f);
+  const bool own_time = f.week >= 0 && !std::isnan(f.utc_offset);
+  if (!clock_now.known && !own_time) {
+    if (nearly == kMaxEarlyFixes) {
+      ++counts.no_time;
+      return;
+    }
+    early[nearly++] = EARLY_FIX{*p, f};
+    return;
+  }
+  if (nearly) {
+    const GPS_CLOCK own = {true, static_cast<int16_t>(f.week), static_cast<float>(f.tow), f.utc_offset};
+    take_early_fixes(clock_now.known ? &clock_now : &own);
+  }
+  take_fix(p, f, &clock_now);
 }
 
 FIX_MODE mode_of_dims(int dims) { return dims == 2 ? FIX_2D : dims == 3 ? FIX_3D : FIX_NONE; }
@@ -223,6 +257,7 @@ void fixes_start(const FIX_SINK* s) {
   have_pending = false;
   counts = {};
   selection = {};
+  nearly = 0;
   nmea_year = nmea_month = nmea_day = 0;
   fixes_new_stream();
 }
@@ -236,7 +271,13 @@ void fixes_report(const ROWAPKT* p) {
   // The reports of one fix come together; a time report or a selection
   // comes after them, so the fix is complete and goes first, in order.
   if (p->code == 0x41 || p->code == 0x6D) hand_on_pending();
+  const bool known_before = clock_now.known;
   gps_clock_update(&clock_now, p);
+  if (!known_before && clock_now.known) {
+    take_early_fixes(&clock_now);
+    // They all came before the time report that completes them.
+    hand_on_pending();
+  }
   if (p->code == 0x41 && clock_now.known) {
     float tow, offset;
     int16_t week;
@@ -275,6 +316,9 @@ void fixes_raw(uint8_t b) {
 }
 
 FIX_COUNTS fixes_finish() {
+  // Fixes still waiting for a time never had one.
+  counts.no_time += nearly;
+  nearly = 0;
   hand_on_pending();
   return counts;
 }
