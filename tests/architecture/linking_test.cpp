@@ -1,5 +1,6 @@
 // What the programs link: only the console program needs curses, so the
-// decoder and the simulator run on a machine without a terminal library.
+// decoder, the simulator and the station service run on a machine without a
+// terminal library.
 
 #include <cstdio>
 #include <string>
@@ -31,6 +32,7 @@ TEST(Linking, OnlyTheConsoleProgramNeedsCurses) {
       {"rowaterm", true},
       {"rowadump", false},
       {"rowasim", false},
+      {"rowastation", false},
   };
   for (const CASE& c : cases) {
     const std::string needed = needed_libraries(c.program);
