@@ -47,6 +47,14 @@ void show_hour_note(LOG_NOTE note, const char* name, int err) {
     case LOG_NOTE::kOpenFailed:
       show_open_error(name, err);
       break;
+    case LOG_NOTE::kInUse:
+    case LOG_NOTE::kHeldLost: {
+      char line[kFilenameSize + 128];
+      log_note_line(note, name, err, line, sizeof line);
+      scr_puts(line);
+      show_crlf();
+      break;
+    }
     case LOG_NOTE::kWriteFailed:
       return;
   }

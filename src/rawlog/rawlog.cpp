@@ -1,11 +1,15 @@
 #include "rawlog/rawlog.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/fd_holder.h"
 
 FILE* rowastream;
 char rowafilename[kFilenameSize];
@@ -28,6 +32,16 @@ static char log_dir[kFilenameSize];
 // a program reading the file sees each report within a fraction of a second.
 constexpr uint32_t kWriteOutIntervalMs = 250;
 static uint32_t last_write_out_ms;
+
+// Bytes held before the first hourly file of the run: a ring of the latest
+// kLogHoldBytes, written at the start of the first file that opens.
+static uint8_t hold_buf[kLogHoldBytes];
+static size_t hold_first, hold_len;
+static uint64_t hold_lost;
+static bool opened_any;
+
+// The log directory's lock, held from log_dir_lock to log_dir_unlock.
+static FD_HOLDER dir_lock;
 
 // The last log of this run that lost data, named at the end of the run.
 static char incomplete_name[kFilenameSize];
@@ -74,6 +88,13 @@ void log_note_line(LOG_NOTE note, const char* name, int err, char* buf, size_t n
       break;
     case LOG_NOTE::kWriteFailed:
       std::snprintf(buf, n, "Log write error, '%s': %s", name, reason);
+      break;
+    case LOG_NOTE::kInUse:
+      std::snprintf(buf, n, "'%s' is being written by another program (pid %d)", name, err);
+      break;
+    case LOG_NOTE::kHeldLost:
+      std::snprintf(buf, n, "%llu bytes before the first time report were more than could be held for '%s'",
+                    static_cast<unsigned long long>(hold_lost), name);
       break;
   }
 }
@@ -139,8 +160,36 @@ void log_write_failed(int err) {
   tell(LOG_NOTE::kWriteFailed, rowafilename, err);
 }
 
+void log_hold(const uint8_t* bytes, size_t n) {
+  if (rowafiletype != 2 || opened_any || n == 0) return;
+  // Only the latest kLogHoldBytes are kept: the bytes right before the first
+  // time report, so the file has no gap inside.
+  if (n >= kLogHoldBytes) {
+    hold_lost += hold_len + (n - kLogHoldBytes);
+    std::memcpy(hold_buf, bytes + (n - kLogHoldBytes), kLogHoldBytes);
+    hold_first = 0;
+    hold_len = kLogHoldBytes;
+    return;
+  }
+  const size_t over = hold_len + n > kLogHoldBytes ? hold_len + n - kLogHoldBytes : 0;
+  hold_first = (hold_first + over) % kLogHoldBytes;
+  hold_len -= over;
+  hold_lost += over;
+  const size_t tail = (hold_first + hold_len) % kLogHoldBytes;
+  const size_t first = std::min(n, kLogHoldBytes - tail);
+  std::memcpy(hold_buf + tail, bytes, first);
+  std::memcpy(hold_buf, bytes + first, n - first);
+  hold_len += n;
+}
+
+uint64_t log_held_lost() { return hold_lost; }
+
 void log_write(const uint8_t* bytes, size_t n) {
-  if (!rowastream || n == 0) return;
+  if (!rowastream) {
+    log_hold(bytes, n);
+    return;
+  }
+  if (n == 0) return;
   errno = 0;
   if (fwrite_unlocked(bytes, 1, n, rowastream) != n) log_write_failed(failure_reason());
 }
@@ -171,6 +220,114 @@ int log_report_incomplete(const char* program, FILE* out) {
 
 void reset_auto_file() { file_start_time = kNoFileStart; }
 
+// A write lock on the whole of the open file `fd`; the pid of the process
+// that holds one already, or 0 when this one has it now (or the file system
+// keeps no locks, which must not stop the logging).
+static int lock_for_writing(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fcntl(fd, F_SETLK, &fl) == 0 || (errno != EACCES && errno != EAGAIN)) return 0;
+  fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fcntl(fd, F_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return 0;
+  return fl.l_pid;
+}
+
+int log_file_writer(const char* name) {
+  // Opened without O_CREAT and only to ask: a process's own locks go away
+  // when it closes any descriptor of the file, so it never asks about a
+  // file it writes itself.
+  FD_HOLDER fd(open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.fd < 0) return 0;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (fcntl(fd.fd, F_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) return 0;
+  return fl.l_pid;
+}
+
+bool log_dir_lock(const char* program, char* msg, size_t n) {
+  char path[kFilenameSize + sizeof kLogDirLockName];
+  std::snprintf(path, sizeof path, "%s%s", log_dir, kLogDirLockName);
+  const char* dir = log_dir[0] ? log_dir : "./";
+  FD_HOLDER fd(open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
+  if (fd.fd < 0) {
+    std::snprintf(msg, n, "cannot lock the log directory %s: %s", dir, std::strerror(errno));
+    return false;
+  }
+  if (const int holder = lock_for_writing(fd.fd)) {
+    // The holder wrote its name into the file when it took the lock.
+    char who[64] = "";
+    const ssize_t got = pread(fd.fd, who, sizeof who - 1, 0);
+    who[got > 0 ? got : 0] = '\0';
+    who[std::strcspn(who, "\n")] = '\0';
+    std::snprintf(msg, n, "log directory %s is in use by %s, pid %d", dir, who[0] ? who : "another program", holder);
+    return false;
+  }
+  char line[96];
+  const int len = std::snprintf(line, sizeof line, "%s\n", program);
+  if (ftruncate(fd.fd, 0) != 0 || pwrite(fd.fd, line, static_cast<size_t>(len), 0) != len) {
+    std::snprintf(msg, n, "cannot write the lock of the log directory %s: %s", dir, std::strerror(errno));
+    return false;
+  }
+  dir_lock.reset(fd.release());
+  return true;
+}
+
+void log_dir_unlock() { dir_lock.reset(); }
+
+// Writes what was held before the first file at the start of the file just
+// opened, and tells how much could not be held.
+static void write_held() {
+  opened_any = true;
+  if (hold_lost > 0) tell(LOG_NOTE::kHeldLost, rowafilename, 0);
+  const size_t first = std::min(hold_len, kLogHoldBytes - hold_first);
+  const size_t len = hold_len;
+  hold_len = 0;
+  log_write(hold_buf + hold_first, first);
+  log_write(hold_buf, len - first);
+  hold_first = 0;
+  hold_lost = 0;
+}
+
+// Opens rowafilename to append to what it holds, locked for writing, and
+// tells how; false, with the note told, when it cannot be.
+static bool open_for_append() {
+  // A file of this hour from an earlier run (a restart within the hour)
+  // keeps its bytes; the new ones follow them.
+  struct stat st;
+  const bool exists = stat(rowafilename, &st) == 0;
+  if (exists && log_is_source(rowafilename)) {
+    tell(LOG_NOTE::kRefused, rowafilename, 0);
+    return false;
+  }
+  FILE* stream = std::fopen(rowafilename, "ab");
+  if (!stream) {
+    tell(LOG_NOTE::kOpenFailed, rowafilename, errno);
+    return false;
+  }
+  if (const int writer = lock_for_writing(fileno(stream))) {
+    std::fclose(stream);
+    tell(LOG_NOTE::kInUse, rowafilename, writer);
+    return false;
+  }
+  rowastream = stream;
+  tell(exists ? LOG_NOTE::kAppending : LOG_NOTE::kOpened, rowafilename, 0);
+  return true;
+}
+
+bool log_reopen() {
+  if (!rowastream) return false;
+  if (const int err = log_close_stream(&rowastream, rowafilename)) {
+    tell(LOG_NOTE::kCloseFailed, rowafilename, err);
+    return false;
+  }
+  tell(LOG_NOTE::kClosed, rowafilename, 0);
+  return open_for_append();
+}
+
 void log_reset() {
   rowastream = nullptr;
   rowafilename[0] = '\0';
@@ -181,6 +338,9 @@ void log_reset() {
   incomplete_errno = 0;
   last_write_out_ms = 0;
   hooks = &default_hooks;
+  hold_first = hold_len = 0;
+  hold_lost = 0;
+  opened_any = false;
 }
 
 void open_auto_file(double current_time) {
@@ -211,18 +371,5 @@ void open_auto_file(double current_time) {
     return;
   }
 
-  // A file of this hour from an earlier run (a restart within the hour)
-  // keeps its bytes; the new ones follow them.
-  struct stat st;
-  const bool exists = stat(rowafilename, &st) == 0;
-  if (exists && log_is_source(rowafilename)) {
-    tell(LOG_NOTE::kRefused, rowafilename, 0);
-    return;
-  }
-  rowastream = std::fopen(rowafilename, "ab");
-  if (!rowastream) {
-    tell(LOG_NOTE::kOpenFailed, rowafilename, errno);
-    return;
-  }
-  tell(exists ? LOG_NOTE::kAppending : LOG_NOTE::kOpened, rowafilename, 0);
+  if (open_for_append() && !opened_any) write_held();
 }

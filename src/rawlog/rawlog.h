@@ -12,6 +12,11 @@
 
 constexpr int kFilenameSize = 80;
 constexpr double kGpsWeekSeconds = 604800.0;
+// In hourly mode the bytes that come before the first file opens (before the
+// first time report) are held, the latest this many, for its start.
+constexpr size_t kLogHoldBytes = 1u << 20;
+// The file in a log directory whose lock says who logs there.
+constexpr char kLogDirLockName[] = ".rowaterm-lock";
 
 // The log being written, or null.
 extern FILE* rowastream;
@@ -32,6 +37,8 @@ enum class LOG_NOTE {
   kAppending,    // the hour's file existed (a restart within the hour)
   kOpenFailed,   // the hour's file could not be opened: none until the next hour
   kWriteFailed,  // a write failed: the log is closed and remembered as incomplete
+  kInUse,        // the hour's file is being written by another process, whose pid is `err`: not logged to
+  kHeldLost,     // more came before the first file than could be held; log_held_lost() says how much
 };
 
 // The program's side of the log; either member may be null.
@@ -66,12 +73,25 @@ bool log_is_source(const char* name);
 // incomplete and tells kWriteFailed once.
 void log_write_failed(int err);
 
-// Writes one received byte to the open log, if any; a failure is handled as
-// log_write_failed does. Buffered: a system call only when the buffer is full
-// or the log is written out. Only the main flow writes the log, so the byte
-// goes in without taking the stream's lock.
+// Holds `n` received bytes for the start of the first hourly file while in
+// hourly mode no file has opened yet in this run; otherwise does nothing.
+void log_hold(const uint8_t* bytes, size_t n);
+
+// How many bytes held before the first file were dropped to keep the latest
+// kLogHoldBytes.
+uint64_t log_held_lost();
+
+// Writes one received byte to the open log, if any (or holds it, as
+// log_hold does); a failure is handled as log_write_failed does. Buffered: a
+// system call only when the buffer is full or the log is written out. Only
+// the main flow writes the log, so the byte goes in without taking the
+// stream's lock.
 inline void log_putb(uint8_t b) {
-  if (rowastream && putc_unlocked(b, rowastream) == EOF) log_write_failed(errno);
+  if (rowastream) {
+    if (putc_unlocked(b, rowastream) == EOF) log_write_failed(errno);
+  } else if (rowafiletype == 2) {
+    log_hold(&b, 1);
+  }
 }
 
 // Writes `n` received bytes to the open log, if any, as log_putb does.
@@ -107,6 +127,26 @@ bool log_file_status(const char** name, long* size);
 // seconds since the start of week 0) lies beyond the current file's hour; an
 // existing file of that hour is appended to. Tells each step as a note.
 void open_auto_file(double current_time);
+
+// Closes the open log and opens the same name again to append (after
+// logrotate renamed the file, a new one), losing no byte; tells each step as
+// a note. False when no log was open or it could not be opened again.
+bool log_reopen();
+
+// Takes the log directory (that of the hourly files) for `program` with a
+// lock on its file kLogDirLockName, so that no two programs log hourly into
+// one directory; held until log_dir_unlock or the end of the process. False
+// with one line in `msg` ("log directory DIR is in use by rowastation, pid
+// N", or what failed and why).
+bool log_dir_lock(const char* program, char* msg, size_t n);
+
+// Gives the log directory's lock back; harmless without one.
+void log_dir_unlock();
+
+// The pid of the process that holds the write lock every open log file
+// carries, 0 when nobody writes `name` (or it does not exist). A program
+// about to open a log file refuses one that another process writes.
+int log_file_writer(const char* name);
 
 // Forgets the hour of the current hourly file, so that the next time report
 // opens a file whatever its time.

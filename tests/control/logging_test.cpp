@@ -575,8 +575,12 @@ TEST_F(LoggedBytes, HourlyFilesInASession) {
   // The end of the run closed the log.
   EXPECT_EQ(rowastream, nullptr);
 
-  // A file starts right after the time report that opens it.
-  Bytes hour0 = between;
+  // What came before the first time report, the report itself included, is
+  // held and written at the start of the first file; later files start
+  // right after the time report that opens them.
+  Bytes hour0 = before;
+  hour0.insert(hour0.end(), first.begin(), first.end());
+  hour0.insert(hour0.end(), between.begin(), between.end());
   hour0.insert(hour0.end(), same.begin(), same.end());
   hour0.insert(hour0.end(), next.begin(), next.end());
   EXPECT_EQ(file_bytes("T157-000.ROW"), hour0);
@@ -606,7 +610,8 @@ TEST_F(LoggedBytes, HourlyFileClosedByHandWaitsForTheNextHour) {
   EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-f"}), 0);
   EXPECT_EQ(rowafiletype, 2);
   EXPECT_EQ(rowastream, nullptr);
-  EXPECT_EQ(file_bytes("T157-000.ROW"), Bytes{});
+  // The first file holds the time report that opened it, held until then.
+  EXPECT_EQ(file_bytes("T157-000.ROW"), first);
   EXPECT_EQ(file_bytes("T157-001.ROW"), after);
 }
 

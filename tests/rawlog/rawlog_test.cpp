@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,163 @@ TEST_F(RawLog, ResetIsProgramStart) {
   open_auto_file(week_1157(1, 20.0));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Opened 'T157-001.ROW'\n") << "a new hour, here, told on stderr";
   EXPECT_TRUE(notes.empty());
+}
+
+// Bytes before the first time report are held and go at the start of the
+// first file; beyond the bound only the latest are kept, and the note says
+// how many were not.
+TEST_F(RawLog, BytesBeforeTheFirstFileAreHeldForIt) {
+  const struct {
+    const char* name;
+    size_t before;  // bytes received before the first time report
+    bool putb;      // byte by byte, as the console's reader gives them
+  } cases[] = {
+      {"none", 0, false},
+      {"a few, by byte", 100, true},
+      {"a block", 5000, false},
+      {"exactly the bound", kLogHoldBytes, false},
+      {"beyond the bound", kLogHoldBytes + 12345, false},
+      {"twice the bound, by byte", 2 * kLogHoldBytes + 7, true},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    ScratchDir fresh;
+    rowafiletype = 2;
+    Bytes in(c.before);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    if (c.putb) {
+      for (uint8_t b : in) log_putb(b);
+    } else {
+      log_write(in.data(), in.size());
+    }
+    open_auto_file(week_1157(5));
+    const uint8_t after[] = {'Z', 0x10};
+    log_write(after, sizeof after);
+    ASSERT_TRUE(log_close()) << c.name;
+    const size_t kept = std::min(c.before, kLogHoldBytes);
+    Bytes want(in.end() - static_cast<std::ptrdiff_t>(kept), in.end());
+    want.insert(want.end(), after, after + sizeof after);
+    EXPECT_TRUE(file_bytes("T157-005.ROW") == want) << c.name;
+    std::vector<std::string> want_notes = {"new hour", "Opened 'T157-005.ROW'"};
+    if (c.before > kLogHoldBytes)
+      want_notes.push_back(std::to_string(c.before - kLogHoldBytes) +
+                           " bytes before the first time report were more than could be held for 'T157-005.ROW'");
+    EXPECT_EQ(notes, want_notes) << c.name;
+  }
+}
+
+// Only the first file of a run gets held bytes: a named log holds nothing,
+// and neither does the gap after an hour's file could not be opened.
+TEST_F(RawLog, NothingIsHeldOutsideTheStartOfHourlyLogging) {
+  const uint8_t early[] = {'e', 'a', 'r', 'l', 'y'};
+  log_write(early, sizeof early);  // named mode, no file: dropped
+  rowafiletype = 2;
+  open_auto_file(week_1157(1));
+  log_close_stream(&rowastream, rowafilename);
+  log_write(early, sizeof early);  // no file until the next hour
+  open_auto_file(week_1157(2));
+  ASSERT_TRUE(log_close());
+  EXPECT_EQ(file_bytes("T157-001.ROW"), Bytes{});
+  EXPECT_EQ(file_bytes("T157-002.ROW"), Bytes{});
+}
+
+// A reopen (logrotate renamed the file, then signalled) closes the file and
+// starts a new one of the same name; no byte is lost or doubled.
+TEST_F(RawLog, AReopenContinuesInAFileOfTheSameName) {
+  rowafiletype = 2;
+  open_auto_file(week_1157(3));
+  const uint8_t one[] = {1, 2, 3}, two[] = {4, 5};
+  log_write(one, sizeof one);
+  ASSERT_EQ(rename("T157-003.ROW", "T157-003.ROW.1"), 0);
+  EXPECT_TRUE(log_reopen());
+  log_write(two, sizeof two);
+  ASSERT_TRUE(log_close());
+  EXPECT_EQ(file_bytes("T157-003.ROW.1"), (Bytes{1, 2, 3}));
+  EXPECT_EQ(file_bytes("T157-003.ROW"), (Bytes{4, 5}));
+  EXPECT_EQ(notes, (std::vector<std::string>{"new hour", "Opened 'T157-003.ROW'", "Closing 'T157-003.ROW'.",
+                                             "Opened 'T157-003.ROW'"}));
+  EXPECT_FALSE(log_reopen()) << "nothing is open";
+}
+
+// Runs `work` in a child process that holds what it took until the parent
+// has looked; the child's pid.
+template <class F>
+pid_t in_child_holding(F work, int* release_fd) {
+  int ready[2], release[2];
+  if (pipe(ready) != 0 || pipe(release) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(release[1]);
+    const char ok = work() ? 'y' : 'n';
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    char c;
+    if (read(release[0], &c, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char ok = 'n';
+  EXPECT_EQ(read(ready[0], &ok, 1), 1);
+  EXPECT_EQ(ok, 'y');
+  close(ready[0]);
+  close(ready[1]);
+  close(release[0]);
+  *release_fd = release[1];
+  return pid;
+}
+
+void release_child(pid_t pid, int release_fd) {
+  close(release_fd);
+  waitpid(pid, nullptr, 0);
+}
+
+TEST_F(RawLog, TheLogDirectoryIsLockedAgainstASecondProgram) {
+  ASSERT_EQ(mkdir("logs", 0700), 0);
+  ASSERT_TRUE(log_set_dir("logs"));
+  int release = -1;
+  const pid_t holder = in_child_holding(
+      [] {
+        char msg[256];
+        return log_dir_lock("rowastation", msg, sizeof msg);
+      },
+      &release);
+  char msg[256] = "";
+  EXPECT_FALSE(log_dir_lock("rowaterm", msg, sizeof msg));
+  EXPECT_EQ(std::string(msg), "log directory logs/ is in use by rowastation, pid " + std::to_string(holder));
+  release_child(holder, release);
+  // Once the holder is gone the directory is free.
+  EXPECT_TRUE(log_dir_lock("rowaterm", msg, sizeof msg)) << msg;
+  log_dir_unlock();
+  const struct {
+    const char* dir;
+    const char* said;
+  } failing[] = {{"missing", "cannot lock the log directory missing/: No such file or directory"}};
+  for (const auto& f : failing) {
+    ASSERT_TRUE(log_set_dir(f.dir));
+    EXPECT_FALSE(log_dir_lock("rowastation", msg, sizeof msg)) << f.dir;
+    EXPECT_STREQ(msg, f.said);
+  }
+}
+
+// Every hourly file is locked while it is written: another program learns
+// who writes it, and a second writer is refused with a note naming it.
+TEST_F(RawLog, AnOpenLogFileNamesItsWriter) {
+  EXPECT_EQ(log_file_writer("T157-004.ROW"), 0) << "no such file";
+  int release = -1;
+  const pid_t writer = in_child_holding(
+      [] {
+        log_reset();
+        rowafiletype = 2;
+        open_auto_file(week_1157(4));
+        return rowastream != nullptr;
+      },
+      &release);
+  EXPECT_EQ(log_file_writer("T157-004.ROW"), writer);
+  rowafiletype = 2;
+  open_auto_file(week_1157(4));
+  EXPECT_EQ(rowastream, nullptr);
+  EXPECT_EQ(notes, (std::vector<std::string>{"new hour", "'T157-004.ROW' is being written by another program (pid " +
+                                                             std::to_string(writer) + ")"}));
+  release_child(writer, release);
+  EXPECT_EQ(log_file_writer("T157-004.ROW"), 0) << "written by nobody now";
 }
 
 }  // namespace
