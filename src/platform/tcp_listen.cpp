@@ -12,11 +12,11 @@
 
 #include "platform/fd_holder.h"
 
-bool split_host_port(const char *s, const char *default_host, char *host, size_t hostlen, char *port, size_t portlen) {
-  const char *colon = std::strrchr(s, ':');
-  const char *p = colon ? colon + 1 : s;
+bool split_host_port(const char* s, const char* default_host, char* host, size_t hostlen, char* port, size_t portlen) {
+  const char* colon = std::strrchr(s, ':');
+  const char* p = colon ? colon + 1 : s;
   if (*p < '0' || *p > '9') return false;
-  char *end;
+  char* end;
   errno = 0;
   const unsigned long n = std::strtoul(p, &end, 10);
   if (*end || errno || n > 65535) return false;
@@ -36,12 +36,12 @@ bool split_host_port(const char *s, const char *default_host, char *host, size_t
   return true;
 }
 
-int tcp_listen_on(const char *host, const char *port, int backlog, char *err, size_t errlen) {
+int tcp_listen_on(const char* host, const char* port, int backlog, char* err, size_t errlen) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo *list = nullptr;
+  addrinfo* list = nullptr;
   const int g = getaddrinfo(host, port, &hints, &list);
   if (g != 0) {
     std::snprintf(err, errlen, "cannot resolve the name %s: %s", host,
@@ -50,7 +50,7 @@ int tcp_listen_on(const char *host, const char *port, int backlog, char *err, si
   }
   FD_HOLDER fd;
   int error = EADDRNOTAVAIL;
-  for (const addrinfo *ai = list; ai && fd.fd < 0; ai = ai->ai_next) {
+  for (const addrinfo* ai = list; ai && fd.fd < 0; ai = ai->ai_next) {
     fd.reset(socket(ai->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (fd.fd < 0) {
       error = errno;
@@ -71,10 +71,10 @@ int tcp_listen_on(const char *host, const char *port, int backlog, char *err, si
 }
 
 // "ADDRESS:PORT" of a socket address; false with the reason in `err`.
-static bool describe_address(const sockaddr_storage &ss, socklen_t len, char *where, size_t wherelen, char *err,
+static bool describe_address(const sockaddr_storage& ss, socklen_t len, char* where, size_t wherelen, char* err,
                              size_t errlen) {
   char host[NI_MAXHOST], serv[NI_MAXSERV];
-  const int g = getnameinfo(reinterpret_cast<const sockaddr *>(&ss), len, host, sizeof host, serv, sizeof serv,
+  const int g = getnameinfo(reinterpret_cast<const sockaddr*>(&ss), len, host, sizeof host, serv, sizeof serv,
                             NI_NUMERICHOST | NI_NUMERICSERV);
   if (g != 0) {
     std::snprintf(err, errlen, "getnameinfo: %s", gai_strerror(g));
@@ -89,21 +89,21 @@ static bool describe_address(const sockaddr_storage &ss, socklen_t len, char *wh
   return true;
 }
 
-bool tcp_describe_bound(int fd, char *where, size_t wherelen, char *err, size_t errlen) {
+bool tcp_describe_bound(int fd, char* where, size_t wherelen, char* err, size_t errlen) {
   sockaddr_storage ss;
   socklen_t len = sizeof ss;
-  if (getsockname(fd, reinterpret_cast<sockaddr *>(&ss), &len) != 0) {
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) {
     std::snprintf(err, errlen, "getsockname: %s", std::strerror(errno));
     return false;
   }
   return describe_address(ss, len, where, wherelen, err, errlen);
 }
 
-void tcp_describe_peer(int fd, char *where, size_t wherelen) {
+void tcp_describe_peer(int fd, char* where, size_t wherelen) {
   sockaddr_storage ss;
   socklen_t len = sizeof ss;
   char err[64];
-  if (getpeername(fd, reinterpret_cast<sockaddr *>(&ss), &len) != 0 ||
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0 ||
       !describe_address(ss, len, where, wherelen, err, sizeof err))
     std::snprintf(where, wherelen, "?");
 }

@@ -49,7 +49,7 @@ static CONSOLE consoles[kConsolesMax];
 static LISTENER listeners[kListenersMax];
 static int limit = kConsolesDefault;
 static size_t queue_bytes = kConsoleQueueDefault;
-static bool (*sender)(const ROWAPKT *) = nullptr;
+static bool (*sender)(const ROWAPKT*) = nullptr;
 static uint32_t dropped = 0;
 
 void consoles_configure(int n, size_t bytes) {
@@ -57,17 +57,17 @@ void consoles_configure(int n, size_t bytes) {
   queue_bytes = bytes < kConsoleQueueMin ? kConsoleQueueMin : bytes > kConsoleQueueMax ? kConsoleQueueMax : bytes;
 }
 
-void consoles_set_sender(bool (*send)(const ROWAPKT *)) { sender = send; }
+void consoles_set_sender(bool (*send)(const ROWAPKT*)) { sender = send; }
 
 int consoles_attached() {
   int n = 0;
-  for (const CONSOLE &c : consoles) n += c.fd >= 0;
+  for (const CONSOLE& c : consoles) n += c.fd >= 0;
   return n;
 }
 
 uint32_t consoles_dropped() { return dropped; }
 
-static void close_console(CONSOLE *c) {
+static void close_console(CONSOLE* c) {
   loop_unwatch(c->fd);
   close(c->fd);
   c->fd = -1;
@@ -77,7 +77,7 @@ static void close_console(CONSOLE *c) {
 
 // Sends what the console's queue holds, as much as the socket takes now;
 // false when the console is gone (and closed).
-static bool send_queue(CONSOLE *c) {
+static bool send_queue(CONSOLE* c) {
   while (c->len > 0) {
     const size_t first = std::min(c->len, queue_bytes - c->head);
     iovec iov[2] = {{c->queue.get() + c->head, first}, {c->queue.get(), c->len - first}};
@@ -104,7 +104,7 @@ static bool send_queue(CONSOLE *c) {
   return true;
 }
 
-static void queue_bytes_for(CONSOLE *c, const uint8_t *bytes, size_t n) {
+static void queue_bytes_for(CONSOLE* c, const uint8_t* bytes, size_t n) {
   // A full queue is first offered to the socket: only a console that takes
   // nothing more falls behind.
   if (c->len + n > queue_bytes && !send_queue(c)) return;
@@ -121,8 +121,8 @@ static void queue_bytes_for(CONSOLE *c, const uint8_t *bytes, size_t n) {
   c->len += n;
 }
 
-static void on_bytes(const uint8_t *bytes, size_t n, size_t first_start, uint64_t) {
-  for (CONSOLE &c : consoles) {
+static void on_bytes(const uint8_t* bytes, size_t n, size_t first_start, uint64_t) {
+  for (CONSOLE& c : consoles) {
     if (c.fd < 0) continue;
     if (c.waiting) {
       if (first_start >= n) continue;
@@ -135,18 +135,18 @@ static void on_bytes(const uint8_t *bytes, size_t n, size_t first_start, uint64_
 }
 
 static void on_flush() {
-  for (CONSOLE &c : consoles)
+  for (CONSOLE& c : consoles)
     if (c.fd >= 0 && c.len > 0) send_queue(&c);
 }
 
 static const STREAM_OBSERVER observer = {on_bytes, nullptr, on_flush};
 
-const STREAM_OBSERVER *consoles_observer() { return &observer; }
+const STREAM_OBSERVER* consoles_observer() { return &observer; }
 
 // Frames what a read-write console sent; each complete packet goes to the
 // receiver whole, so packets of two consoles never interleave, and a packet
 // the console never finished is never sent.
-static void frame_input(CONSOLE *c, const uint8_t *bytes, size_t n) {
+static void frame_input(CONSOLE* c, const uint8_t* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     rowa_input_proc(&c->in, bytes[i]);
     if (c->in.status != PS_COMPLETE) continue;
@@ -157,8 +157,8 @@ static void frame_input(CONSOLE *c, const uint8_t *bytes, size_t n) {
   }
 }
 
-static void on_console(int, short revents, void *ctx) {
-  CONSOLE *c = static_cast<CONSOLE *>(ctx);
+static void on_console(int, short revents, void* ctx) {
+  CONSOLE* c = static_cast<CONSOLE*>(ctx);
   if (revents & POLLOUT) {
     if (!send_queue(c)) return;
   }
@@ -178,19 +178,17 @@ static void on_console(int, short revents, void *ctx) {
   if (c->access == CONSOLE_ACCESS::kReadWrite) frame_input(c, buf, static_cast<size_t>(got));
 }
 
-static CONSOLE *free_slot() {
+static CONSOLE* free_slot() {
   if (consoles_attached() >= limit) return nullptr;
-  for (CONSOLE &c : consoles)
+  for (CONSOLE& c : consoles)
     if (c.fd < 0) return &c;
   return nullptr;
 }
 
-static void refuse(int fd, const char *peer) {
+static void refuse(int fd, const char* peer) {
   char line[128];
   const int n = std::snprintf(line, sizeof line,
-                              "rowastation: %d consoles are attached, the most "
-                              "it serves; try again later\r\n",
-                              limit);
+                              "rowastation: %d consoles are attached, the most it serves; try again later\r\n", limit);
   // A refusal the peer does not read is no loss.
   if (send(fd, line, static_cast<size_t>(n), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
   }
@@ -201,7 +199,7 @@ static void refuse(int fd, const char *peer) {
 static void attach(int fd, CONSOLE_ACCESS access) {
   char peer[kPeerSize];
   tcp_describe_peer(fd, peer, sizeof peer);
-  CONSOLE *c = free_slot();
+  CONSOLE* c = free_slot();
   if (!c) {
     refuse(fd, peer);
     return;
@@ -226,16 +224,16 @@ static void attach(int fd, CONSOLE_ACCESS access) {
   say(SAY_LEVEL::kInfo, "console %s attached%s", peer, access == CONSOLE_ACCESS::kReadOnly ? " (read-only)" : "");
 }
 
-static void on_listener(int fd, short, void *ctx) {
-  const LISTENER *l = static_cast<const LISTENER *>(ctx);
+static void on_listener(int fd, short, void* ctx) {
+  const LISTENER* l = static_cast<const LISTENER*>(ctx);
   for (int conn; (conn = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) attach(conn, l->access);
   if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
     say(SAY_LEVEL::kError, "cannot take a console: %s", std::strerror(errno));
 }
 
-bool consoles_listen(const char *spec, CONSOLE_ACCESS access, char *where, size_t wherelen, char *err, size_t errlen) {
-  LISTENER *l = nullptr;
-  for (LISTENER &s : listeners)
+bool consoles_listen(const char* spec, CONSOLE_ACCESS access, char* where, size_t wherelen, char* err, size_t errlen) {
+  LISTENER* l = nullptr;
+  for (LISTENER& s : listeners)
     if (s.fd < 0 && !l) l = &s;
   char host[256], port[8];
   if (!l) {
@@ -263,9 +261,9 @@ bool consoles_listen(const char *spec, CONSOLE_ACCESS access, char *where, size_
 }
 
 void consoles_close_all() {
-  for (CONSOLE &c : consoles)
+  for (CONSOLE& c : consoles)
     if (c.fd >= 0) close_console(&c);
-  for (LISTENER &l : listeners) {
+  for (LISTENER& l : listeners) {
     if (l.fd < 0) continue;
     loop_unwatch(l.fd);
     close(l.fd);

@@ -25,17 +25,17 @@ void consoles_configure(int limit, size_t queue_bytes);
 
 // Where a read-write console's complete packets go; returns false when the
 // receiver did not take the packet.
-void consoles_set_sender(bool (*send)(const ROWAPKT *pkt));
+void consoles_set_sender(bool (*send)(const ROWAPKT* pkt));
 
 // Listens on `spec` ("[HOST:]PORT", host 127.0.0.1 when left out) for
 // consoles of `access` and watches the socket in the service loop; writes
 // the bound address ("HOST:PORT") to `where`. False with the reason in
 // `err`.
-bool consoles_listen(const char *spec, CONSOLE_ACCESS access, char *where, size_t wherelen, char *err, size_t errlen);
+bool consoles_listen(const char* spec, CONSOLE_ACCESS access, char* where, size_t wherelen, char* err, size_t errlen);
 
 // The stream observer that queues the receiver's bytes for the consoles.
 struct STREAM_OBSERVER;
-const STREAM_OBSERVER *consoles_observer();
+const STREAM_OBSERVER* consoles_observer();
 
 // Consoles attached now, and dropped for falling behind since the start.
 int consoles_attached();

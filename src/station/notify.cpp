@@ -24,7 +24,7 @@ void notify_init() {
 
 void notify_ready() { sd_notify(0, "READY=1"); }
 
-void notify_status(const char *line) {
+void notify_status(const char* line) {
   if (std::strncmp(line, last_status, sizeof last_status) == 0) return;
   std::snprintf(last_status, sizeof last_status, "%s", line);
   char message[kStatusMax + 8];

@@ -11,7 +11,7 @@ void notify_init();
 void notify_ready();
 
 // Sends STATUS=`line` when it differs from the last one sent.
-void notify_status(const char *line);
+void notify_status(const char* line);
 
 // Milliseconds until the watchdog is due again, counted from `now_ms`; -1
 // when the manager keeps no watchdog.

@@ -16,13 +16,16 @@ constexpr int16_t kPortCfgLen = 10;
 // of a port setting that the line follows.
 constexpr size_t kPortLineBytes = 6;
 
-static const STREAM_OBSERVER *observers[kStreamObserverMax];
+static const STREAM_OBSERVER* observers[kStreamObserverMax];
 static int nobservers = 0;
 static PORT_DEF line;
 static int watched_wake_fd = -1;
 static ROWAPKT rpt;
 static uint64_t position = 0;
 static uint32_t losses_told = 0, returns_told = 0;
+constexpr uint32_t kOpenRetryMs = 500;
+static bool waiting_for_open = false;
+static uint32_t open_tried_ms = 0;
 
 // A port change sent for port 1, waiting for the receiver's answer, and
 // then for the moment the station follows it.
@@ -31,16 +34,16 @@ static FOLLOW follow = FOLLOW::kNone;
 static uint32_t follow_since_ms = 0;
 static uint8_t follow_cfg[kPortCfgLen];
 
-bool stream_observe(const STREAM_OBSERVER *observer) {
+bool stream_observe(const STREAM_OBSERVER* observer) {
   if (nobservers >= kStreamObserverMax) return false;
   observers[nobservers++] = observer;
   return true;
 }
 
 uint64_t stream_position() { return position; }
-const PORT_DEF *stream_line() { return &line; }
+const PORT_DEF* stream_line() { return &line; }
 
-static void hand_over(const uint8_t *bytes, size_t n, size_t first_start) {
+static void hand_over(const uint8_t* bytes, size_t n, size_t first_start) {
   if (n == 0) return;
   for (int i = 0; i < nobservers; ++i)
     if (observers[i]->bytes) observers[i]->bytes(bytes, n, first_start, position);
@@ -48,12 +51,12 @@ static void hand_over(const uint8_t *bytes, size_t n, size_t first_start) {
 }
 
 // Whether the receiver's report `pkt` confirms the port change sent.
-static bool confirms_follow(const ROWAPKT *pkt) {
+static bool confirms_follow(const ROWAPKT* pkt) {
   return follow == FOLLOW::kAnswer && pkt->code == kPortCfgCode && pkt->len == kPortCfgLen &&
          std::memcmp(pkt->buf, follow_cfg, kPortLineBytes) == 0;
 }
 
-static void on_packet(const ROWAPKT *pkt) {
+static void on_packet(const ROWAPKT* pkt) {
   if (confirms_follow(pkt)) {
     follow = FOLLOW::kSwitch;
     follow_since_ms = clock_ms();
@@ -65,7 +68,7 @@ static void on_packet(const ROWAPKT *pkt) {
 // Frames one chunk byte by byte: the observers get it cut after each
 // complete packet, so a report's consequences (an hourly file switch) fall
 // exactly between its last byte and the next one.
-static void frame_chunk(const uint8_t *chunk, size_t n) {
+static void frame_chunk(const uint8_t* chunk, size_t n) {
   size_t seg = 0;
   size_t first_start = n;
   for (size_t i = 0; i < n; ++i) {
@@ -115,7 +118,7 @@ void stream_drain() {
     if (observers[i]->flush) observers[i]->flush();
 }
 
-static void on_wake(int, short, void *) { stream_drain(); }
+static void on_wake(int, short, void*) { stream_drain(); }
 
 static void watch_device() {
   if (watched_wake_fd >= 0) loop_unwatch(watched_wake_fd);
@@ -123,9 +126,28 @@ static void watch_device() {
   loop_watch(watched_wake_fd, POLLIN, on_wake, nullptr);
 }
 
+// Opens the line with its settings. A device that cannot be opened at all
+// (not there yet, refused) is tried again every kOpenRetryMs, as the driver
+// does for one that went away, and said once until it opens.
+static void open_line() {
+  SIO_ERROR error;
+  open_tried_ms = clock_ms();
+  if (initsio(&line, &error)) {
+    if (waiting_for_open) say(SAY_LEVEL::kInfo, "device %s is open", serial_device_label(line.port));
+    waiting_for_open = false;
+    losses_told = serial_loss_count();
+    returns_told = serial_back_count();
+    watch_device();
+    return;
+  }
+  if (!waiting_for_open)
+    say(SAY_LEVEL::kError, "%s; trying again every half second", error.detail[0] ? error.detail : error.message);
+  waiting_for_open = true;
+}
+
 static int sendb(int b) { return put_char(line.port, static_cast<uint8_t>(b)); }
 
-bool stream_send_packet(const ROWAPKT *pkt) {
+bool stream_send_packet(const ROWAPKT* pkt) {
   if (!serial_connected()) return false;
   send_cmd(pkt, sendb);
   if (pkt->code == kPortCfgCode && pkt->len == kPortCfgLen && pkt->buf[0] == 0) {
@@ -138,7 +160,7 @@ bool stream_send_packet(const ROWAPKT *pkt) {
 
 // Receiver port codes (0xBC: speed index, data bits, parity, stop bits) to
 // the driver's; only the speeds the driver can set are followed.
-static bool line_of_port_cfg(const uint8_t *cfg, PORT_DEF *out) {
+static bool line_of_port_cfg(const uint8_t* cfg, PORT_DEF* out) {
   if (cfg[1] > 9 || cfg[1] != cfg[2] || cfg[3] > 3 || cfg[4] > 2 || cfg[5] > 1) return false;
   *out = line;
   out->baud_code = cfg[1];
@@ -152,20 +174,15 @@ static void switch_line() {
   follow = FOLLOW::kNone;
   PORT_DEF next;
   if (!line_of_port_cfg(follow_cfg, &next)) {
-    say(SAY_LEVEL::kWarning,
-        "the receiver took port settings the station "
-        "cannot set; its line stays as it is");
+    say(SAY_LEVEL::kWarning, "the receiver took port settings the station cannot set; its line stays as it is");
     return;
   }
   // Whatever waits in the ring was received at the old settings and is
   // handed over before the driver empties it.
   stream_drain();
   line = next;
-  initsio(&line);
-  watch_device();
-  say(SAY_LEVEL::kInfo,
-      "following the receiver's port change: %d baud, %d data bits, parity "
-      "code %d, %d stop bits",
+  open_line();
+  say(SAY_LEVEL::kInfo, "following the receiver's port change: %d baud, %d data bits, parity code %d, %d stop bits",
       75 << line.baud_code, line.databits + 5, line.parity_code, line.stopbits + 1);
 }
 
@@ -180,9 +197,7 @@ static void follow_tick(uint32_t now) {
   if (follow_wait_ms(now) != 0) return;
   if (follow == FOLLOW::kAnswer) {
     follow = FOLLOW::kNone;
-    say(SAY_LEVEL::kWarning,
-        "the receiver did not confirm the port change "
-        "sent to it; the line stays as it is");
+    say(SAY_LEVEL::kWarning, "the receiver did not confirm the port change sent to it; the line stays as it is");
     return;
   }
   switch_line();
@@ -190,16 +205,29 @@ static void follow_tick(uint32_t now) {
 
 static const LOOP_CLOCK follow_clock = {follow_wait_ms, follow_tick};
 
-void stream_start(const PORT_DEF *pdef) {
+static int open_wait_ms(uint32_t now) {
+  if (!waiting_for_open) return -1;
+  const uint32_t since = now - open_tried_ms;
+  return since >= kOpenRetryMs ? 0 : static_cast<int>(kOpenRetryMs - since);
+}
+
+static void open_tick(uint32_t now) {
+  if (open_wait_ms(now) == 0) open_line();
+}
+
+static const LOOP_CLOCK open_clock = {open_wait_ms, open_tick};
+
+void stream_start(const PORT_DEF* pdef) {
   line = *pdef;
   std::memset(&rpt, 0, sizeof rpt);
   position = 0;
   follow = FOLLOW::kNone;
-  initsio(&line);
+  waiting_for_open = false;
   losses_told = serial_loss_count();
   returns_told = serial_back_count();
-  watch_device();
   loop_add_clock(&follow_clock);
+  loop_add_clock(&open_clock);
+  open_line();
 }
 
 void stream_stop() {

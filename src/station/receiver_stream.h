@@ -16,9 +16,9 @@ struct STREAM_OBSERVER {
   // is the index of the first byte in `bytes` that begins a packet (or an
   // NMEA sentence), `n` when none does. `pos` is the stream position of
   // bytes[0]: bytes received since the station started. Null: not wanted.
-  void (*bytes)(const uint8_t *bytes, size_t n, size_t first_start, uint64_t pos);
+  void (*bytes)(const uint8_t* bytes, size_t n, size_t first_start, uint64_t pos);
   // A complete packet, right after its last byte went to `bytes`.
-  void (*packet)(const ROWAPKT *pkt, uint64_t end_pos);
+  void (*packet)(const ROWAPKT* pkt, uint64_t end_pos);
   // Everything received so far has been handed over; a good moment to
   // write out what was gathered. Null: not wanted.
   void (*flush)();
@@ -33,12 +33,13 @@ constexpr uint32_t kPortFollowMs = 1000;
 constexpr uint32_t kPortAnswerMs = 3000;
 
 // Adds an observer, which the caller keeps; false when the table is full.
-bool stream_observe(const STREAM_OBSERVER *observer);
+bool stream_observe(const STREAM_OBSERVER* observer);
 
 // Opens the device with `pdef` (a copy is kept for reopening and for a port
 // change), watches its wake-up in the service loop and adds the stream's
-// clock. A device that cannot be opened ends the program (initsio).
-void stream_start(const PORT_DEF *pdef);
+// clocks. A device that cannot be opened is said once and tried again every
+// half second until it opens.
+void stream_start(const PORT_DEF* pdef);
 
 // Reads everything waiting in the driver's ring and hands it over.
 void stream_drain();
@@ -46,13 +47,13 @@ void stream_drain();
 // Sends one whole packet to the receiver; false when the device is gone
 // or did not take it. A port setting (0xBC with its ten bytes) for port 1
 // that the receiver then reports back as its own is followed.
-bool stream_send_packet(const ROWAPKT *pkt);
+bool stream_send_packet(const ROWAPKT* pkt);
 
 // Bytes received since the station started.
 uint64_t stream_position();
 
 // The line settings in use (changed by a followed port change).
-const PORT_DEF *stream_line();
+const PORT_DEF* stream_line();
 
 // Closes the device; the observers are forgotten.
 void stream_stop();

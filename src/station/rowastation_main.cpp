@@ -17,8 +17,9 @@
 #include "station/receiver_stream.h"
 #include "station/say.h"
 #include "station/service_loop.h"
-#include "station/station_options.h"
+#include "station/station_log.h"
 #include "station/station_monitor.h"
+#include "station/station_options.h"
 #include "station/station_status.h"
 
 namespace {
@@ -26,10 +27,13 @@ namespace {
 int signal_fd = -1;
 int stop_signal = 0;
 
-void on_signal(int fd, short, void *) {
+void on_signal(int fd, short, void*) {
   signalfd_siginfo info;
   while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-    if (info.ssi_signo == SIGHUP) continue;
+    if (info.ssi_signo == SIGHUP) {
+      station_log_reopen();
+      continue;
+    }
     stop_signal = static_cast<int>(info.ssi_signo);
     loop_stop();
   }
@@ -52,7 +56,7 @@ bool take_signals() {
   return loop_watch(signal_fd, POLLIN, on_signal, nullptr);
 }
 
-bool start_device(const STATION_OPTIONS &opt) {
+bool start_device(const STATION_OPTIONS& opt) {
   if (!opt.simulate) {
     serial_set_device(opt.device);
     return true;
@@ -71,15 +75,15 @@ bool start_device(const STATION_OPTIONS &opt) {
 }
 
 // Opens the listening ports; the first that fails ends the start.
-bool start_listeners(const STATION_OPTIONS &opt, char *said, size_t n) {
+bool start_listeners(const STATION_OPTIONS& opt, char* said, size_t n) {
   const struct {
-    const char *spec;
+    const char* spec;
     CONSOLE_ACCESS access;
-    const char *kind;
+    const char* kind;
   } ports[] = {{opt.listen, CONSOLE_ACCESS::kReadWrite, "consoles"},
                {opt.listen_ro, CONSOLE_ACCESS::kReadOnly, "read-only consoles"}};
   said[0] = '\0';
-  for (const auto &p : ports) {
+  for (const auto& p : ports) {
     if (!p.spec[0]) continue;
     char where[128], err[512];
     if (!consoles_listen(p.spec, p.access, where, sizeof where, err, sizeof err)) {
@@ -94,15 +98,21 @@ bool start_listeners(const STATION_OPTIONS &opt, char *said, size_t n) {
 
 const LOOP_CLOCK watchdog_clock = {notify_watchdog_wait_ms, notify_watchdog_tick};
 
-int run(const STATION_OPTIONS &opt) {
+int run(const STATION_OPTIONS& opt) {
   loop_reset();
   notify_init();
   if (!take_signals() || !start_device(opt)) return 1;
   consoles_configure(opt.max_consoles, opt.console_queue);
   consoles_set_sender(stream_send_packet);
-  char listening[512];
+  char listening[512], err[512];
+  if (!station_log_start(opt.log_dir, err, sizeof err)) {
+    say(SAY_LEVEL::kError, "%s", err);
+    if (opt.simulate) sim_stop();
+    return 1;
+  }
   if (!start_listeners(opt, listening, sizeof listening)) {
     consoles_close_all();
+    station_log_stop();
     if (opt.simulate) sim_stop();
     return 1;
   }
@@ -115,6 +125,8 @@ int run(const STATION_OPTIONS &opt) {
   }
   std::strncat(listening, serving, sizeof listening - std::strlen(listening) - 1);
   status_reset();
+  // The log first: it has every byte before anyone else sees it.
+  stream_observe(station_log_observer());
   stream_observe(consoles_observer());
   stream_observe(status_observer());
   stream_start(&opt.line);
@@ -134,6 +146,7 @@ int run(const STATION_OPTIONS &opt) {
   monitor_stop();
   stream_stop();
   consoles_close_all();
+  station_log_stop();
   if (opt.simulate) sim_stop();
   say(SAY_LEVEL::kInfo, "stopped");
   return stopped ? 0 : 1;
@@ -141,7 +154,7 @@ int run(const STATION_OPTIONS &opt) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   say_init();
   STATION_OPTIONS opt;
   switch (parse_station_options(argc, argv, &opt, stdout, stderr)) {

@@ -9,16 +9,16 @@
 
 constexpr size_t kLineMax = 1024;
 static bool journal = false;
-static std::atomic<void (*)(SAY_LEVEL, const char *)> listener{nullptr};
+static std::atomic<void (*)(SAY_LEVEL, const char*)> listener{nullptr};
 
 void say_init() {
-  const char *stream = std::getenv("JOURNAL_STREAM");
+  const char* stream = std::getenv("JOURNAL_STREAM");
   journal = stream && *stream;
 }
 
-void say_set_listener(void (*l)(SAY_LEVEL, const char *)) { listener.store(l); }
+void say_set_listener(void (*l)(SAY_LEVEL, const char*)) { listener.store(l); }
 
-void say(SAY_LEVEL level, const char *fmt, ...) {
+void say(SAY_LEVEL level, const char* fmt, ...) {
   char line[kLineMax];
   const int head = journal ? std::snprintf(line, sizeof line, "<%d>", static_cast<int>(level))
                            : std::snprintf(line, sizeof line, "rowastation: ");
@@ -37,5 +37,5 @@ void say(SAY_LEVEL level, const char *fmt, ...) {
     // Nothing is left to tell a failure to.
   }
   line[len] = '\0';
-  if (auto *l = listener.load()) l(level, line + head);
+  if (auto* l = listener.load()) l(level, line + head);
 }

@@ -12,8 +12,8 @@ void say_init();
 
 // Writes one formatted line at `level`; a line never mixes with another
 // thread's, and a line feed in the text becomes a space.
-void say(SAY_LEVEL level, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void say(SAY_LEVEL level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // Called with every line said, after it was written (null: none); the
 // station's event streams take its messages from here.
-void say_set_listener(void (*listener)(SAY_LEVEL level, const char *line));
+void say_set_listener(void (*listener)(SAY_LEVEL level, const char* line));

@@ -6,14 +6,14 @@
 
 struct WATCH {
   LOOP_READY ready;
-  void *ctx;
+  void* ctx;
 };
 
 // Parallel arrays: `fds` goes to poll as it is.
 static pollfd fds[kLoopWatchMax];
 static WATCH watches[kLoopWatchMax];
 static int nwatch = 0;
-static const LOOP_CLOCK *clocks[kLoopClockMax];
+static const LOOP_CLOCK* clocks[kLoopClockMax];
 static int nclock = 0;
 static bool stopping = false;
 
@@ -23,7 +23,7 @@ static int find(int fd) {
   return -1;
 }
 
-bool loop_watch(int fd, short events, LOOP_READY ready, void *ctx) {
+bool loop_watch(int fd, short events, LOOP_READY ready, void* ctx) {
   if (fd < 0 || nwatch >= kLoopWatchMax || find(fd) >= 0) return false;
   fds[nwatch] = {fd, events, 0};
   watches[nwatch] = {ready, ctx};
@@ -56,7 +56,7 @@ static void squeeze() {
   nwatch = kept;
 }
 
-bool loop_add_clock(const LOOP_CLOCK *clock) {
+bool loop_add_clock(const LOOP_CLOCK* clock) {
   if (nclock >= kLoopClockMax) return false;
   clocks[nclock++] = clock;
   return true;

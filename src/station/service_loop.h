@@ -11,11 +11,11 @@ constexpr int kLoopWatchMax = 64;
 constexpr int kLoopClockMax = 16;
 
 // Called when `fd` is ready; `revents` as poll gives them.
-using LOOP_READY = void (*)(int fd, short revents, void *ctx);
+using LOOP_READY = void (*)(int fd, short revents, void* ctx);
 
 // Watches `fd` for `events` (POLLIN, POLLOUT); false when kLoopWatchMax
 // descriptors are watched already or `fd` is watched.
-bool loop_watch(int fd, short events, LOOP_READY ready, void *ctx);
+bool loop_watch(int fd, short events, LOOP_READY ready, void* ctx);
 
 // Changes the events watched on `fd`; nothing when it is not watched.
 void loop_change(int fd, short events);
@@ -32,7 +32,7 @@ struct LOOP_CLOCK {
 };
 
 // Adds a clock, which the caller keeps; false when kLoopClockMax are in.
-bool loop_add_clock(const LOOP_CLOCK *clock);
+bool loop_add_clock(const LOOP_CLOCK* clock);
 
 // Runs until loop_stop (true; at once when stopped already), or until the
 // wait itself fails (false, the reason in errno).

@@ -9,20 +9,19 @@
 
 // One line an option; the bash completion reads the options from here.
 static const char kHelp[] =
-    "Usage: rowastation --device=PATH|--device=tcp:HOST:PORT|--simulate "
-    "[options]\n"
-    "Logs a GPS receiver that speaks the ROWA packet protocol and lets "
-    "consoles\n"
-    "attach over TCP, with no terminal of its own. Ends on SIGTERM or SIGINT.\n"
+    "Usage: rowastation --device=PATH|--device=tcp:HOST:PORT|--simulate [options]\n"
+    "Logs a GPS receiver that speaks the ROWA packet protocol and lets consoles\n"
+    "attach over TCP, with no terminal of its own. Ends on SIGTERM or SIGINT;\n"
+    "SIGHUP reopens the log file.\n"
     "\n"
     "  --device=PATH          the receiver's serial device (or tcp:HOST:PORT)\n"
     "  --simulate             the built-in simulated receiver\n"
     "  --line=BAUD,DATA,PARITY,STOP  line settings (default 9600,8,O,1)\n"
+    "  --log-dir=DIR          hourly raw logs Twww-hhh.ROW go here (default .)\n"
     "  --listen=[HOST:]PORT   serve consoles that may command the receiver\n"
     "  --listen-ro=[HOST:]PORT  serve consoles that only watch\n"
     "  --max-consoles=N       consoles attached at once (default 16)\n"
-    "  --console-queue=BYTES  how far a console may fall behind (default "
-    "262144)\n"
+    "  --console-queue=BYTES  how far a console may fall behind (default 262144)\n"
     "  --http                 serve metrics, state, events and logs on 127.0.0.1:8437\n"
     "  --http=[HOST:]PORT     the same on another port or address (0: any free port)\n"
     "  --stale=S              leave receiver values older than S s out (default 10)\n"
@@ -31,9 +30,9 @@ static const char kHelp[] =
     "  --version              show the version and end\n";
 
 // Seconds from 0 (when `zero` allows it) up to a day.
-static bool parse_seconds(const char *s, bool zero, double *out) {
+static bool parse_seconds(const char* s, bool zero, double* out) {
   if (*s < '0' || *s > '9') return false;
-  char *end;
+  char* end;
   const double v = std::strtod(s, &end);
   if (*end || !(v >= 0 && v <= 86400) || (v == 0 && !zero)) return false;
   *out = v;
@@ -42,9 +41,9 @@ static bool parse_seconds(const char *s, bool zero, double *out) {
 
 static const PORT_DEF kDefaultLine = {1, 7, 3, 0, 8};
 
-static bool parse_count(const char *s, unsigned long long lo, unsigned long long hi, unsigned long long *out) {
+static bool parse_count(const char* s, unsigned long long lo, unsigned long long hi, unsigned long long* out) {
   if (*s < '0' || *s > '9') return false;
-  char *end;
+  char* end;
   errno = 0;
   const unsigned long long v = std::strtoull(s, &end, 10);
   if (*end || errno || v < lo || v > hi) return false;
@@ -52,14 +51,14 @@ static bool parse_count(const char *s, unsigned long long lo, unsigned long long
   return true;
 }
 
-bool parse_line_settings(const char *s, PORT_DEF *pdef) {
+bool parse_line_settings(const char* s, PORT_DEF* pdef) {
   unsigned long baud, data, stop;
   char parity, tail;
   if (std::sscanf(s, "%lu,%lu,%c,%lu%c", &baud, &data, &parity, &stop, &tail) != 4) return false;
   int code = 0;
   while (code <= 9 && (75ul << code) != baud) ++code;
   static const char kParities[] = "NOE";
-  const char *p = std::strchr(kParities, parity >= 'a' ? parity - 'a' + 'A' : parity);
+  const char* p = std::strchr(kParities, parity >= 'a' ? parity - 'a' + 'A' : parity);
   if (code > 9 || data < 5 || data > 8 || stop < 1 || stop > 2 || !p || parity == '\0') return false;
   pdef->baud_code = static_cast<int16_t>(code);
   pdef->databits = static_cast<int16_t>(data - 5);
@@ -69,19 +68,19 @@ bool parse_line_settings(const char *s, PORT_DEF *pdef) {
 }
 
 // The value of `--name=VALUE` in `arg`, or null when `arg` is another option.
-static const char *value_of(const char *arg, const char *name) {
+static const char* value_of(const char* arg, const char* name) {
   const size_t n = std::strlen(name);
   if (std::strncmp(arg, "--", 2) != 0 || std::strncmp(arg + 2, name, n) != 0 || arg[2 + n] != '=') return nullptr;
   return arg + 3 + n;
 }
 
-static bool copy_value(const char *v, char *to, size_t size) {
+static bool copy_value(const char* v, char* to, size_t size) {
   if (*v == '\0' || std::strlen(v) >= size) return false;
   std::memcpy(to, v, std::strlen(v) + 1);
   return true;
 }
 
-OPTIONS_RESULT parse_station_options(int argc, char **argv, STATION_OPTIONS *opt, FILE *out, FILE *err) {
+OPTIONS_RESULT parse_station_options(int argc, char** argv, STATION_OPTIONS* opt, FILE* out, FILE* err) {
   std::memset(opt, 0, sizeof *opt);
   opt->line = kDefaultLine;
   opt->max_consoles = kConsolesDefault;
@@ -89,11 +88,11 @@ OPTIONS_RESULT parse_station_options(int argc, char **argv, STATION_OPTIONS *opt
   opt->monitor = monitor_default_options();
   int devices = 0;
   for (int i = 1; i < argc; ++i) {
-    const char *a = argv[i];
-    const char *v;
+    const char* a = argv[i];
+    const char* v;
     unsigned long long n;
     bool ok = true;
-    const char *expected = "";
+    const char* expected = "";
     if (std::strcmp(a, "--help") == 0) {
       std::fputs(kHelp, out);
       return OPTIONS_RESULT::kDone;
@@ -109,9 +108,10 @@ OPTIONS_RESULT parse_station_options(int argc, char **argv, STATION_OPTIONS *opt
       ++devices;
     } else if ((v = value_of(a, "line"))) {
       ok = parse_line_settings(v, &opt->line);
-      expected =
-          "BAUD,DATA,PARITY,STOP such as 9600,8,O,1 (75 to 38400 baud, "
-          "5 to 8 bits, parity N, O or E)";
+      expected = "BAUD,DATA,PARITY,STOP such as 9600,8,O,1 (75 to 38400 baud, 5 to 8 bits, parity N, O or E)";
+    } else if ((v = value_of(a, "log-dir"))) {
+      ok = copy_value(v, opt->log_dir, sizeof opt->log_dir);
+      expected = "a directory";
     } else if ((v = value_of(a, "listen"))) {
       ok = copy_value(v, opt->listen, sizeof opt->listen);
       expected = "[HOST:]PORT";
@@ -149,9 +149,7 @@ OPTIONS_RESULT parse_station_options(int argc, char **argv, STATION_OPTIONS *opt
     }
   }
   if (devices != 1) {
-    std::fprintf(err,
-                 "rowastation: name the receiver once: --device=PATH, "
-                 "--device=tcp:HOST:PORT or --simulate\n");
+    std::fprintf(err, "rowastation: name the receiver once: --device=PATH, --device=tcp:HOST:PORT or --simulate\n");
     return OPTIONS_RESULT::kRefused;
   }
   return OPTIONS_RESULT::kRun;

@@ -54,7 +54,7 @@ TEST_F(StationOnPty, EachConsoleSeesTheStreamFromTheStartOfTheNextPacket) {
 
 // What reaches the receiver from the consoles, read from the master side
 // until the marker packet `marker` has come; the bytes before it.
-std::string receiver_gets_until(int master, const std::string &marker) {
+std::string receiver_gets_until(int master, const std::string& marker) {
   std::string got;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (got.find(marker) == std::string::npos && std::chrono::steady_clock::now() < end)
@@ -67,7 +67,7 @@ TEST_F(StationOnPty, ConsolesReachTheReceiverWithWholePacketsOnly) {
   start();
   const std::string endless = std::string("\x10\x8E", 2) + std::string(1000, 'x');
   const struct {
-    const char *name;
+    const char* name;
     bool read_only;
     std::string sent;
     bool leaves;  // the console closes after sending
@@ -84,7 +84,7 @@ TEST_F(StationOnPty, ConsolesReachTheReceiverWithWholePacketsOnly) {
   };
   CONSOLE_CLIENT marker_console = attach(rw_port);
   uint8_t n = 0;
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     CONSOLE_CLIENT k = attach(c.read_only ? ro_port : rw_port);
     ASSERT_TRUE(write_all(k.fd, c.sent)) << c.name;
     if (c.leaves) {
@@ -100,6 +100,10 @@ TEST_F(StationOnPty, ConsolesReachTheReceiverWithWholePacketsOnly) {
     ASSERT_TRUE(write_all(marker_console.fd, marker));
     EXPECT_EQ(receiver_gets_until(pty.master, marker), c.want) << c.name;
   }
+  // What consoles send never reaches the log, which holds the receiver's
+  // bytes alone (none here).
+  EXPECT_EQ(station->stop(), 0);
+  EXPECT_EQ(logged(), "");
 }
 
 TEST_F(StationOnPty, PacketsOfTwoConsolesNeverInterleave) {
@@ -128,7 +132,7 @@ TEST_F(StationOnPty, AFloodOfBytesReachesTheReceiverAsItsWholePacketsOnly) {
   // break off, now and then one ends.
   std::string flood(kFloodBytes, '\0');
   uint32_t x = 12345;
-  for (char &ch : flood) {
+  for (char& ch : flood) {
     x = x * 1103515245u + 12345u;
     ch = static_cast<char>(x >> 23);
   }
@@ -144,11 +148,21 @@ TEST_F(StationOnPty, AFloodOfBytesReachesTheReceiverAsItsWholePacketsOnly) {
   }
   ASSERT_GT(packets, 100);
   std::string got;
+  // The receiver's own stream goes on meanwhile and reaches the log alone.
+  const std::string time_report = packet(0x41, {0x48, 0x10, 0x00, 0x00, 0x04, 0x6B, 0x41, 0x90, 0x00, 0x00});
+  receiver_sends(time_report);
   std::thread reader([&] { read_until(pty.master, &got, want.size(), 120.0); });
   ASSERT_TRUE(write_all(k.fd, flood));
   reader.join();
+  receiver_sends(time_report);
   EXPECT_EQ(got.size(), want.size());
   EXPECT_TRUE(got == want);
+  // Written out within a quarter second.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (logged().size() < 2 * time_report.size() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(logged(), time_report + time_report);
+  EXPECT_EQ(station->stop(), 0);
 }
 
 TEST_F(StationOnPty, ConsolesBeyondTheLimitAreRefusedPolitely) {
@@ -158,9 +172,7 @@ TEST_F(StationOnPty, ConsolesBeyondTheLimitAreRefusedPolitely) {
   const int third = connect_loopback(rw_port);
   std::string said;
   read_until(third, &said, 200, 5.0);
-  EXPECT_EQ(said,
-            "rowastation: 2 consoles are attached, the most it serves; "
-            "try again later\r\n");
+  EXPECT_EQ(said, "rowastation: 2 consoles are attached, the most it serves; try again later\r\n");
   close(third);
   EXPECT_NE(station->wait_for("refused: 2 consoles are attached already"), std::string::npos) << station->messages();
 }
@@ -198,7 +210,7 @@ TEST_F(StationOnPty, AStoppedConsoleIsDroppedWhileTheOthersGetEverything) {
   kill(stopped, SIGCONT);
   reader.join();
   EXPECT_TRUE(got == stream) << got.size() << " of " << stream.size();
-  const std::string &said = station->messages();
+  const std::string& said = station->messages();
   EXPECT_EQ(said.find("dropped: it fell more than 65536 bytes behind"), said.rfind("dropped")) << said;
   EXPECT_NE(said.find("dropped"), std::string::npos) << said;
   EXPECT_EQ(said.find("console " + fast.name + " dropped"), std::string::npos) << said;

@@ -19,17 +19,17 @@ namespace {
 // A datagram socket standing for the service manager's notify socket.
 class NotifySocket {
  public:
-  explicit NotifySocket(const std::string &path) : path_(path) {
+  explicit NotifySocket(const std::string& path) : path_(path) {
     fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a), 0) << path;
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path;
   }
   ~NotifySocket() { close(fd_); }
 
   // Collects datagrams until one holds `text`; false after `seconds`.
-  bool wait_for(const std::string &text, double seconds = 10.0) {
+  bool wait_for(const std::string& text, double seconds = 10.0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (got_.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
       pollfd p = {fd_, POLLIN, 0};
@@ -40,7 +40,7 @@ class NotifySocket {
     }
     return got_.find(text) != std::string::npos;
   }
-  const std::string &got() const { return got_; }
+  const std::string& got() const { return got_; }
   void forget() { got_.clear(); }
 
  private:
@@ -54,7 +54,8 @@ TEST_F(StationOnPty, TellsTheServiceManagerReadyStatusWatchdogAndStopping) {
   NotifySocket manager(dir.file("notify"));
   start({}, {"NOTIFY_SOCKET=" + dir.file("notify"), "WATCHDOG_USEC=200000"});
   EXPECT_TRUE(manager.wait_for("READY=1")) << manager.got();
-  EXPECT_TRUE(manager.wait_for("STATUS=receiver connected, no fix report yet, 0 consoles")) << manager.got();
+  EXPECT_TRUE(manager.wait_for("STATUS=receiver connected, no fix report yet, logging nothing yet, 0 consoles"))
+      << manager.got();
   // A fix report changes the status line.
   receiver_sends(packet(0x6D, {0x34, 0x3F, 0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00, 0x3F,
                                0x80, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00, 3,    7,    9}));
@@ -77,22 +78,22 @@ TEST_F(StationOnPty, UnderTheJournalEachLineCarriesItsPriority) {
   EXPECT_NE(station->wait_for("\n<4>device " + std::string(pty.slave) + " lost"), std::string::npos)
       << station->messages();
   EXPECT_EQ(station->stop(SIGINT), 0);
-  const std::string &said = station->messages();
+  const std::string& said = station->messages();
   EXPECT_NE(said.find("\n<6>stopping on Interrupt\n<6>stopped\n"), std::string::npos) << said;
   EXPECT_EQ(said.find("rowastation: "), std::string::npos) << said;
 }
 
 TEST_F(StationOnPty, OutsideAServiceManagerLinesCarryTheProgramsName) {
   const struct {
-    const char *name;
+    const char* name;
     int sig;
-    const char *said;
+    const char* said;
   } cases[] = {{"SIGTERM", SIGTERM, "rowastation: stopping on Terminated\n"},
                {"SIGINT", SIGINT, "rowastation: stopping on Interrupt\n"}};
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     start();
     EXPECT_EQ(station->stop(c.sig), 0) << c.name;
-    const std::string &said = station->messages();
+    const std::string& said = station->messages();
     EXPECT_EQ(said.rfind("rowastation: started on ", 0), 0u) << c.name << ": " << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
     TearDown();

@@ -27,9 +27,9 @@ TEST_F(StationOnPty, APortChangeTheReceiverConfirmsIsFollowed) {
   EXPECT_EQ(got, command);
   // The receiver confirms with the report of the same settings.
   receiver_sends(packet(0xBC, setting));
-  EXPECT_NE(station->wait_for("following the receiver's port change: 19200 "
-                              "baud, 8 data bits, parity code 0, 1 stop bits"),
-            std::string::npos)
+  EXPECT_NE(
+      station->wait_for("following the receiver's port change: 19200 baud, 8 data bits, parity code 0, 1 stop bits"),
+      std::string::npos)
       << station->messages();
   termios after{};
   ASSERT_EQ(tcgetattr(pty.master, &after), 0);

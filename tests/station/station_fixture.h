@@ -6,17 +6,22 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
 #include "serial/pty_pair.h"
 #include "station/station_run.h"
 #include "wire_bytes.h"
 
 // The bytes of one packet on the line, as a string.
-inline std::string packet(uint8_t code, const std::vector<uint8_t> &data) {
-  const std::vector<uint8_t> &w = framed(code, data);
+inline std::string packet(uint8_t code, const std::vector<uint8_t>& data) {
+  const std::vector<uint8_t>& w = framed(code, data);
   return std::string(w.begin(), w.end());
 }
 
@@ -29,7 +34,7 @@ struct CONSOLE_CLIENT {
 class StationOnPty : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (const CONSOLE_CLIENT &c : clients_)
+    for (const CONSOLE_CLIENT& c : clients_)
       if (c.fd >= 0) close(c.fd);
     station.reset();
     pty_close_master(&pty);
@@ -37,9 +42,10 @@ class StationOnPty : public ::testing::Test {
 
   // Starts the station on the pseudo-terminal with read-write and
   // read-only console ports and `extra` options.
-  void start(const std::vector<std::string> &extra = {}, const std::vector<std::string> &env = {}) {
+  void start(const std::vector<std::string>& extra = {}, const std::vector<std::string>& env = {}) {
     ASSERT_TRUE(pty_open(&pty));
-    std::vector<std::string> args = {std::string("--device=") + pty.slave, "--listen=0", "--listen-ro=0"};
+    std::vector<std::string> args = {std::string("--device=") + pty.slave, "--listen=0", "--listen-ro=0",
+                                     "--log-dir=" + logs.path()};
     args.insert(args.end(), extra.begin(), extra.end());
     station = std::make_unique<StationRun>(args, env);
     rw_port = station->port_of("consoles");
@@ -59,9 +65,9 @@ class StationOnPty : public ::testing::Test {
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(c.fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    EXPECT_EQ(connect(c.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     socklen_t len = sizeof a;
-    getsockname(c.fd, reinterpret_cast<sockaddr *>(&a), &len);
+    getsockname(c.fd, reinterpret_cast<sockaddr*>(&a), &len);
     c.name = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
     EXPECT_NE(station->wait_for("console " + c.name + " attached"), std::string::npos) << station->messages();
     clients_.push_back(c);
@@ -69,16 +75,32 @@ class StationOnPty : public ::testing::Test {
   }
 
   // Closes a console the test attached.
-  void leave(CONSOLE_CLIENT *c) {
-    for (CONSOLE_CLIENT &k : clients_)
+  void leave(CONSOLE_CLIENT* c) {
+    for (CONSOLE_CLIENT& k : clients_)
       if (k.fd == c->fd) k.fd = -1;
     close(c->fd);
     c->fd = -1;
   }
 
   // Plays the receiver: `bytes` go to the station.
-  void receiver_sends(const std::string &bytes) { ASSERT_TRUE(write_all(pty.master, bytes)); }
+  void receiver_sends(const std::string& bytes) { ASSERT_TRUE(write_all(pty.master, bytes)); }
 
+  // The raw log of every byte the test sends as the receiver: its files
+  // in turn.
+  std::string logged() {
+    std::string all;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(logs.path()))
+      if (e.path().extension() == ".ROW") names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+      std::ifstream f(n, std::ios::binary);
+      all.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    return all;
+  }
+
+  ScratchDir logs{ScratchDir::kStayOutside};
   PTY_PAIR pty;
   std::unique_ptr<StationRun> station;
   int rw_port = -1, ro_port = -1;

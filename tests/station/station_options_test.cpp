@@ -12,16 +12,16 @@
 namespace {
 
 // Runs the parser on `args` with the program name in front.
-OPTIONS_RESULT parse(std::vector<std::string> args, STATION_OPTIONS *opt, std::string *out, std::string *err) {
+OPTIONS_RESULT parse(std::vector<std::string> args, STATION_OPTIONS* opt, std::string* out, std::string* err) {
   args.insert(args.begin(), "rowastation");
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(a.data());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  char *o = nullptr;
-  char *e = nullptr;
+  char* o = nullptr;
+  char* e = nullptr;
   size_t on = 0, en = 0;
-  FILE *fo = open_memstream(&o, &on);
-  FILE *fe = open_memstream(&e, &en);
+  FILE* fo = open_memstream(&o, &on);
+  FILE* fe = open_memstream(&e, &en);
   const OPTIONS_RESULT r = parse_station_options(static_cast<int>(args.size()), argv.data(), opt, fo, fe);
   fclose(fo);
   fclose(fe);
@@ -34,7 +34,7 @@ OPTIONS_RESULT parse(std::vector<std::string> args, STATION_OPTIONS *opt, std::s
 
 TEST(StationOptions, RefusedLinesSayWhyInOneLine) {
   const struct {
-    const char *name;
+    const char* name;
     std::vector<std::string> args;
     std::string line;
   } cases[] = {
@@ -52,7 +52,7 @@ TEST(StationOptions, RefusedLinesSayWhyInOneLine) {
       {"queue too small", {"--simulate", "--console-queue=100"}, "from 1024 to 16777216"},
       {"negative queue", {"--simulate", "--console-queue=-5000"}, "from 1024 to 16777216"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     STATION_OPTIONS opt;
     std::string out, err;
     EXPECT_EQ(parse(c.args, &opt, &out, &err), OPTIONS_RESULT::kRefused) << c.name;
@@ -65,7 +65,7 @@ TEST(StationOptions, RefusedLinesSayWhyInOneLine) {
 
 TEST(StationOptions, LineSettingsBecomeTheDriversCodes) {
   const struct {
-    const char *text;
+    const char* text;
     PORT_DEF want;
   } cases[] = {
       {"9600,8,O,1", {1, 7, 3, 0, 8}},
@@ -73,7 +73,7 @@ TEST(StationOptions, LineSettingsBecomeTheDriversCodes) {
       {"38400,8,N,1", {1, 9, 3, 0, 0}},
       {"75,5,N,1", {1, 0, 0, 0, 0}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     PORT_DEF got = {1, -1, -1, -1, -1};
     ASSERT_TRUE(parse_line_settings(c.text, &got)) << c.text;
     EXPECT_EQ(got.baud_code, c.want.baud_code) << c.text;
@@ -103,14 +103,14 @@ TEST(StationOptions, ValuesAreKept) {
 
 TEST(StationOptions, HelpAndVersionEndTheProgramWithStatus0) {
   const struct {
-    const char *arg;
-    const char *text;
+    const char* arg;
+    const char* text;
   } cases[] = {{"--help", "Usage: rowastation "}, {"--version", "rowastation "}};
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     StationRun run({c.arg});
     EXPECT_EQ(run.exit_status(), 0) << c.arg;
   }
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     STATION_OPTIONS opt;
     std::string out, err;
     EXPECT_EQ(parse({c.arg}, &opt, &out, &err), OPTIONS_RESULT::kDone) << c.arg;
@@ -121,9 +121,7 @@ TEST(StationOptions, HelpAndVersionEndTheProgramWithStatus0) {
 TEST(StationOptions, TheProgramRefusesABadLineWithStatus1) {
   StationRun run({"--simulate", "--max-consoles=x"});
   EXPECT_EQ(run.exit_status(), 1);
-  EXPECT_EQ(run.messages(),
-            "rowastation: bad value in '--max-consoles=x': "
-            "give a number from 1 to 32\n");
+  EXPECT_EQ(run.messages(), "rowastation: bad value in '--max-consoles=x': give a number from 1 to 32\n");
 }
 
 TEST(StationOptions, HttpIsOffUnlessAskedForAndItsValuesAreKept) {

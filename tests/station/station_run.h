@@ -17,7 +17,7 @@
 
 #include "serial/loopback_tcp.h"
 
-extern char **environ;
+extern char** environ;
 
 inline const std::string kRowastation = std::string(ROWA_BUILD_DIR) + "/rowastation";
 
@@ -25,13 +25,13 @@ class StationRun {
  public:
   // Starts rowastation with `args` and the environment plus `env`
   // ("NAME=VALUE" each).
-  explicit StationRun(const std::vector<std::string> &args, const std::vector<std::string> &env = {}) {
+  explicit StationRun(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return;
     std::vector<std::string> argv = {kRowastation};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> envv;
-    for (char **e = environ; *e; ++e) envv.push_back(*e);
+    for (char** e = environ; *e; ++e) envv.push_back(*e);
     envv.insert(envv.end(), env.begin(), env.end());
     pid_ = fork();
     if (pid_ == 0) {
@@ -39,9 +39,9 @@ class StationRun {
       const int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
       dup2(null, 1);
-      std::vector<char *> a, e;
-      for (const std::string &s : argv) a.push_back(const_cast<char *>(s.c_str()));
-      for (const std::string &s : envv) e.push_back(const_cast<char *>(s.c_str()));
+      std::vector<char*> a, e;
+      for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+      for (const std::string& s : envv) e.push_back(const_cast<char*>(s.c_str()));
       a.push_back(nullptr);
       e.push_back(nullptr);
       execve(a[0], a.data(), e.data());
@@ -58,20 +58,20 @@ class StationRun {
     }
     if (err_ >= 0) close(err_);
   }
-  StationRun(const StationRun &) = delete;
-  StationRun &operator=(const StationRun &) = delete;
+  StationRun(const StationRun&) = delete;
+  StationRun& operator=(const StationRun&) = delete;
 
   pid_t pid() const { return pid_; }
 
   // Everything written to standard error so far.
-  const std::string &messages() {
+  const std::string& messages() {
     read_some(0);
     return text_;
   }
 
   // Waits until the messages hold `text` after position `from`; its
   // position, or npos after `seconds`.
-  size_t wait_for(const std::string &text, double seconds = 10.0, size_t from = 0) {
+  size_t wait_for(const std::string& text, double seconds = 10.0, size_t from = 0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
       const size_t at = text_.find(text, from);
@@ -83,7 +83,7 @@ class StationRun {
 
   // The port of the first "NAME on 127.0.0.1:PORT" in the start message;
   // -1 when the station did not start within `seconds`.
-  int port_of(const std::string &name, double seconds = 10.0) {
+  int port_of(const std::string& name, double seconds = 10.0) {
     const std::string key = name + " on 127.0.0.1:";
     const size_t at = wait_for(key, seconds);
     if (at == std::string::npos) return -1;
@@ -130,7 +130,7 @@ class StationRun {
 
 // Reads what arrives on `fd` until `want` bytes are in `out` or `seconds`
 // pass; true when they came.
-inline bool read_until(int fd, std::string *out, size_t want, double seconds = 10.0) {
+inline bool read_until(int fd, std::string* out, size_t want, double seconds = 10.0) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (out->size() < want && std::chrono::steady_clock::now() < end) {
     pollfd p = {fd, POLLIN, 0};
@@ -144,7 +144,7 @@ inline bool read_until(int fd, std::string *out, size_t want, double seconds = 1
 }
 
 // Writes all of `bytes` to `fd`, waiting while it is full.
-inline bool write_all(int fd, const std::string &bytes) {
+inline bool write_all(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);

@@ -1,0 +1,117 @@
+#include "station/station_log.h"
+
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "protocol/unpack.h"
+#include "rawlog/rawlog.h"
+#include "serial/serial.h"
+#include "station/receiver_stream.h"
+#include "station/say.h"
+#include "station/service_loop.h"
+
+constexpr uint8_t kTimeReportCode = 0x41;
+// How long written bytes may wait in the stream's buffer (the log's rule).
+constexpr uint32_t kWriteOutMs = 250;
+
+// Bytes went into the stream's buffer since it was last written out.
+static bool unwritten = false;
+static uint32_t unwritten_since_ms = 0;
+
+static void on_note(LOG_NOTE note, const char* name, int err) {
+  char line[kFilenameSize + 160];
+  log_note_line(note, name, err, line, sizeof line);
+  if (line[0] == '\0') return;
+  switch (note) {
+    case LOG_NOTE::kCloseFailed:
+    case LOG_NOTE::kOpenFailed:
+    case LOG_NOTE::kWriteFailed:
+    case LOG_NOTE::kInUse:
+      say(SAY_LEVEL::kError, "%s", line);
+      return;
+    case LOG_NOTE::kRefused:
+    case LOG_NOTE::kHeldLost:
+      say(SAY_LEVEL::kWarning, "%s", line);
+      return;
+    default:
+      say(SAY_LEVEL::kInfo, "%s", line);
+      return;
+  }
+}
+
+static const char* source_path() { return serial_device_path(1); }
+
+static const LOG_HOOKS hooks = {on_note, source_path};
+
+static void note_unwritten() {
+  if (unwritten || !rowastream) return;
+  unwritten = true;
+  unwritten_since_ms = clock_ms();
+}
+
+static void on_bytes(const uint8_t* bytes, size_t n, size_t, uint64_t) {
+  log_write(bytes, n);
+  note_unwritten();
+}
+
+static void on_packet(const ROWAPKT* pkt, uint64_t) {
+  float time_of_week, utc_offset;
+  int16_t week_num;
+  if (pkt->code == kTimeReportCode && rpt_0x41(pkt, &time_of_week, &utc_offset, &week_num) == 0)
+    open_auto_file(time_of_week + week_num * kGpsWeekSeconds);
+  // A first file starts with the bytes held for it.
+  note_unwritten();
+}
+
+static int write_out_wait_ms(uint32_t now) {
+  if (!unwritten) return -1;
+  const uint32_t since = now - unwritten_since_ms;
+  return since >= kWriteOutMs ? 0 : static_cast<int>(kWriteOutMs - since);
+}
+
+static void write_out_tick(uint32_t now) {
+  if (write_out_wait_ms(now) != 0) return;
+  unwritten = false;
+  log_write_out();
+}
+
+// After a burst the bytes wait at most kWriteOutMs, so a reader of the file
+// sees each report soon, while a steady stream costs one write a quarter
+// second rather than one for every chunk the line delivers.
+static const LOOP_CLOCK write_out_clock = {write_out_wait_ms, write_out_tick};
+
+static const STREAM_OBSERVER observer = {on_bytes, on_packet, nullptr};
+
+const STREAM_OBSERVER* station_log_observer() { return &observer; }
+
+bool station_log_start(const char* dir, char* err, size_t errlen) {
+  log_reset();
+  if (!log_set_dir(dir)) {
+    std::snprintf(err, errlen, "the log directory name %s is too long", dir);
+    return false;
+  }
+  if (!log_dir_lock("rowastation", err, errlen)) return false;
+  log_set_hooks(&hooks);
+  rowafiletype = 2;
+  unwritten = false;
+  loop_add_clock(&write_out_clock);
+  return true;
+}
+
+void station_log_reopen() {
+  if (!rowastream) {
+    say(SAY_LEVEL::kInfo, "reopen asked for with no log file open");
+    return;
+  }
+  unwritten = false;
+  log_reopen();
+}
+
+const char* station_log_file() { return rowastream ? rowafilename : ""; }
+
+bool station_log_stop() {
+  const bool complete = log_close();
+  if (!complete) say(SAY_LEVEL::kError, "the log of this run is incomplete: see the log error said before");
+  log_dir_unlock();
+  return complete;
+}

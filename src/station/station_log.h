@@ -1,0 +1,27 @@
+#pragma once
+// The station's raw log: hourly files of the receiver's stream in the log
+// directory, which the station holds locked, written out at least every
+// 250 ms, reopened on request and closed at the end.
+
+#include <cstddef>
+
+// Locks `dir` (null or "": the working directory) and starts hourly logging
+// into it; the notes of the log become the station's messages. False with
+// one line in `err` when the directory cannot be had.
+bool station_log_start(const char* dir, char* err, size_t errlen);
+
+// The stream observer that writes the receiver's bytes to the log and
+// switches its hourly files.
+struct STREAM_OBSERVER;
+const STREAM_OBSERVER* station_log_observer();
+
+// Closes the current file and opens one of the same name (after logrotate
+// renamed it), losing no byte.
+void station_log_reopen();
+
+// The current file's name, "" when none is open.
+const char* station_log_file();
+
+// Writes out and closes the log, gives the directory back; false when a log
+// of this run lost data (said already).
+bool station_log_stop();

@@ -1,0 +1,139 @@
+// The station's raw log against the simulated receiver's record of every
+// byte it sent: byte for byte the same across an hour switch, a reopen after
+// a rename, consoles coming and going, a restart within the hour and the
+// receiver unplugged and plugged in again. And the log directory is the
+// station's alone.
+
+#include "station/station_log.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "scratch_dir.h"
+#include "serial/pty_pair.h"
+#include "station/station_run.h"
+#include "tmux_session.h"
+
+namespace {
+
+const std::string kRowasim = std::string(ROWA_BUILD_DIR) + "/rowasim";
+
+std::string file_text(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The simulated receiver 24 s of GPS time before an hour ends (GPS time is
+// 18 s ahead of the fixed time's UTC, which starts an hour): its time
+// reports, every 5 s, open hour 071 first and hour 072 some 11 s later.
+std::vector<std::string> sim_args(const std::string& link, const std::string& record, long long offset_s) {
+  return {kRowasim, "--link=" + link, "--record=" + record, "--seed=7",
+          "--fixed-time=" + std::to_string(kSimFixedTime - 24 + offset_s)};
+}
+
+// All the bytes of `names` in turn, and whether their total reached `want`'s
+// size within `seconds`.
+bool logs_reach(const std::vector<std::string>& names, const std::string& want, std::string* got,
+                double seconds = 15.0) {
+  return TmuxSession::poll(seconds, [&] {
+    got->clear();
+    for (const std::string& n : names) *got += file_text(n);
+    return got->size() >= want.size();
+  });
+}
+
+TEST(StationLog, EqualsTheReceiversRecordAcrossEverything) {
+  ScratchDir dir;
+  const std::string link = dir.file("rcvr"), logs = dir.file("logs");
+  std::filesystem::create_directory(logs);
+  auto sim = std::make_unique<ChildProcess>(sim_args(link, dir.file("rec1"), 0));
+  ASSERT_NE(sim->first_line(), "");
+  const std::vector<std::string> station_args = {"--device=" + link, "--log-dir=" + logs, "--listen=0"};
+  auto station = std::make_unique<StationRun>(station_args);
+  const int port = station->port_of("consoles");
+  ASSERT_GT(port, 0) << station->messages();
+
+  // Consoles that come and go change nothing in the log.
+  for (int i = 0; i < 100; ++i) {
+    const int fd = connect_loopback(port);
+    ASSERT_GE(fd, 0);
+    if (i % 2) {
+      ASSERT_EQ(write(fd, "\x10\x21\x10\x03", 4), 4);
+    }
+    close(fd);
+  }
+  const std::string hour71 = logs + "/T347-071.ROW", hour72 = logs + "/T347-072.ROW";
+  ASSERT_NE(station->wait_for("Closing '" + hour71 + "'.", 25.0), std::string::npos) << station->messages();
+  ASSERT_NE(station->wait_for("Opened '" + hour72 + "'"), std::string::npos) << station->messages();
+
+  // logrotate's way: rename, then SIGHUP; the new bytes go to a new file.
+  std::filesystem::rename(hour72, hour72 + ".1");
+  const size_t before_reopen = station->messages().size();
+  kill(station->pid(), SIGHUP);
+  ASSERT_NE(station->wait_for("Opened '" + hour72 + "'", 5.0, before_reopen), std::string::npos) << station->messages();
+
+  // A restart within the hour, while the receiver holds still: the second
+  // station appends to the hour's file.
+  const std::vector<std::string> names = {hour71, hour72 + ".1", hour72};
+  kill(sim->pid(), SIGSTOP);
+  std::string got;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string rec_at_stop = file_text(dir.file("rec1"));
+  ASSERT_TRUE(logs_reach(names, rec_at_stop, &got));
+  EXPECT_EQ(station->stop(SIGTERM), 0) << station->messages();
+  station = std::make_unique<StationRun>(station_args);
+  ASSERT_GT(station->port_of("consoles"), 0) << station->messages();
+  kill(sim->pid(), SIGCONT);
+  ASSERT_NE(station->wait_for("Appending to '" + hour72 + "'", 15.0), std::string::npos) << station->messages();
+
+  // The receiver unplugged (its end closes) and plugged in again.
+  EXPECT_EQ(sim->exit_status(0.0), -1);
+  kill(sim->pid(), SIGTERM);
+  EXPECT_EQ(sim->exit_status(), 0);
+  ASSERT_NE(station->wait_for(" lost; opening it again every half second"), std::string::npos) << station->messages();
+  sim = std::make_unique<ChildProcess>(sim_args(link, dir.file("rec2"), 60));
+  ASSERT_NE(sim->first_line(), "");
+  ASSERT_NE(station->wait_for(" is back"), std::string::npos) << station->messages();
+  // A few reports of the new run, then everything is in.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(sim->pid(), SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string record = file_text(dir.file("rec1")) + file_text(dir.file("rec2"));
+  ASSERT_TRUE(logs_reach(names, record, &got));
+  EXPECT_EQ(station->stop(SIGTERM), 0) << station->messages();
+  got.clear();
+  for (const std::string& n : names) got += file_text(n);
+  EXPECT_EQ(got.size(), record.size());
+  EXPECT_TRUE(got == record);
+  // The first file begins with what came before the first time report.
+  EXPECT_EQ(got.compare(0, 64, record, 0, 64), 0);
+  kill(sim->pid(), SIGCONT);
+}
+
+// Two stations on one log directory: the second is refused, naming the first.
+TEST(StationLog, ASecondStationOnTheDirectoryIsRefused) {
+  ScratchDir dir;
+  PTY_PAIR one, two;
+  ASSERT_TRUE(pty_open(&one));
+  ASSERT_TRUE(pty_open(&two));
+  StationRun first({std::string("--device=") + one.slave, "--log-dir=" + dir.path()});
+  ASSERT_NE(first.wait_for("started on"), std::string::npos) << first.messages();
+  StationRun second({std::string("--device=") + two.slave, "--log-dir=" + dir.path()});
+  EXPECT_EQ(second.exit_status(), 1);
+  EXPECT_EQ(second.messages(), "rowastation: log directory " + dir.path() + "/ is in use by rowastation, pid " +
+                                   std::to_string(first.pid()) + "\n");
+  EXPECT_EQ(first.stop(), 0);
+  pty_close_master(&one);
+  pty_close_master(&two);
+}
+
+}  // namespace
