@@ -116,10 +116,14 @@ int run(const STATION_OPTIONS& opt) {
     if (opt.simulate) sim_stop();
     return 1;
   }
-  char serving[128], err[512];
-  if (!monitor_start(opt.monitor, serial_device_label(opt.line.port), ".", serving, sizeof serving, err, sizeof err)) {
+  char serving[128];
+  // The HTTP port lists and serves the files of the log directory.
+  const char* log_dir = opt.log_dir[0] ? opt.log_dir : ".";
+  if (!monitor_start(opt.monitor, serial_device_label(opt.line.port), log_dir, serving, sizeof serving, err,
+                     sizeof err)) {
     say(SAY_LEVEL::kError, "--http: %s", err);
     consoles_close_all();
+    station_log_stop();
     if (opt.simulate) sim_stop();
     return 1;
   }
