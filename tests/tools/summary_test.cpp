@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -263,6 +265,38 @@ TEST(Summary, WindowsAcrossFileBoundaries) {
     for (size_t at = text.out.find("SLLA:"); at != std::string::npos; at = text.out.find("SLLA:", at + 1)) ++positions;
     EXPECT_EQ(positions, static_cast<size_t>(c.fixes)) << c.name;
   }
+}
+
+// Every member of the object is in the page of docs/json.md on it.
+TEST(Summary, EveryMemberIsDocumented) {
+  ScratchDir dir(ScratchDir::kStayOutside);
+  const nlohmann::json s = summary(dir, sim_log(dir, "doc.row", 200, "--outage=50+20"));
+  std::ifstream in(std::string(ROWA_SOURCE_DIR) + "/docs/json.md");
+  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string page = doc.substr(doc.find("### `summary`"));
+  std::vector<std::string> paths;
+  std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& j,
+                                                                            const std::string& at) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      // Packets are listed by id; the page names one.
+      const std::string key = at == "span.packets" ? "0x41" : it.key();
+      const std::string p = at.empty() ? key : at + "." + key;
+      if (it->is_object()) {
+        walk(*it, p);
+      } else if (it->is_array()) {
+        // An empty list of spans is documented by its spans' members.
+        if (!it->empty() && (*it)[0].is_object())
+          walk((*it)[0], p + "[]");
+        else if (!it->empty())
+          paths.push_back(p + "[]");
+      } else {
+        paths.push_back(p);
+      }
+    }
+  };
+  walk(s, "");
+  EXPECT_GT(paths.size(), 50u);
+  for (const std::string& p : paths) EXPECT_NE(page.find("| `" + p + "` |"), std::string::npos) << p;
 }
 
 TEST(Summary, RefusedCommandLines) {

@@ -250,6 +250,46 @@ TEST(Track, GpxIsAWellFormedGpx11DocumentWithTheSamePoints) {
   EXPECT_EQ(xpath(dir, doc, "local-name(" + pt + "/*[3])"), "src");
 }
 
+// Against the GPX 1.1 point type's element order and types: the selection's
+// fix, sat, hdop and pdop after src, in that order; the points of NMEA
+// without a height (RMC) have no ele.
+TEST(Track, GpxPointsKeepTheSchemasElementOrder) {
+  ScratchDir dir;
+  const std::string schema = std::string(ROWA_SOURCE_DIR) + "/tests/tools/gpx_track.xsd";
+  const struct {
+    const char* name;
+    std::string log;
+    const char* first_children;  // of the point with a selection
+  } cases[] = {
+      {"binary reports", sim_log(0x23, 30), "ele time src fix sat hdop pdop"},
+      {"NMEA", "", "ele time src fix sat hdop pdop"},
+  };
+  for (const auto& c : cases) {
+    std::string path;
+    if (c.log.empty()) {
+      path = dir.file("nmea.row");
+      ASSERT_EQ(run_command(std::string(ROWA_BUILD_DIR) + "/rowasim --nmea --fixed-time=1766620800 --duration=30 --out=" +
+                            path)
+                    .status,
+                0);
+    } else {
+      path = write_file(dir, "sim.row", c.log);
+    }
+    const RUN gpx = run(dir, "--track=gpx " + path);
+    ASSERT_EQ(gpx.status, 0) << c.name;
+    const std::string doc = write_file(dir, "track.gpx", gpx.out);
+    const RUN valid = run_command("xmllint --noout --schema " + schema + " " + doc + " 2>&1");
+    EXPECT_EQ(valid.status, 0) << c.name << ": " << valid.out;
+    // The last point has had a selection beside it.
+    const std::string pt = "/*/*/*/*[local-name()='trkpt'][last()]";
+    std::string names;
+    for (int i = 1; i <= 7; ++i) {
+      names += (i > 1 ? " " : "") + xpath(dir, doc, "local-name(" + pt + "/*[" + std::to_string(i) + "])");
+    }
+    EXPECT_EQ(names, c.first_children) << c.name;
+  }
+}
+
 TEST(Track, BadFormatAndCombinationAreRefused) {
   ScratchDir dir;
   RUN r = run(dir, "--track=kml");
