@@ -1,9 +1,11 @@
 #pragma once
 // ROWA_UTL: the console helpers. The screen is split into the command window
 // (window 1) at the top, as tall as the current command's output, and the
-// report window (window 0) below it, rows 1 to 24 between them; row 25
-// belongs to neither (it is the status line's). While the command window
-// fills all 24 rows, reports scroll in over rows 1 to 23, above the
+// report window (window 0) below it, rows 1 to 24 between them on a screen
+// of 25 rows; row 25 belongs to neither (it is the status line's). A taller
+// screen gives its extra rows to the windows and its last row to the status
+// line; a screen of 24 rows has no status line. While the command window
+// fills all rows, reports scroll in over all but its last, above the
 // command's current line, until the next new_cmd_window.
 
 #include <cstdint>
@@ -25,8 +27,22 @@ extern int16_t auto_y;
 // Attributes of the report window [0], the command window [1] and menus [2].
 extern int16_t text_color[3];
 
+// The last row of the windows: the last but one of the screen, or on a
+// screen of kScreenMinRows rows, which has no status line, the last.
+int last_window_row();
+
+// The status line's row, the screen's last; 0 when the screen has none.
+int status_row();
+
+// Lays the windows out again on a screen that had `old_rows` rows: the
+// current window ends on the new last window row with its cursor in view,
+// the rows below the old windows are cleared for whoever takes them, and
+// the windows are opened on the new rows from now on.
+void fit_windows(int old_rows);
+
 // Saves the start-up console state in t_info, clears the screen and sets the
-// window colours; the whole screen is the window, cursor at column 1, row 25.
+// window colours; the whole screen is the window, cursor at column 1 of the
+// last row.
 void initialize_screen();
 
 // Forgets the current window and the states saved of the windows and of the

@@ -212,8 +212,24 @@ static bool serve_line(int curr_window) {
 
 // The wait loop's side of serve_line_until: `ctx` is the window that was
 // current when the wait began.
+// The rows the windows and the status line were laid out for.
+static int laid_out_rows = kScreenRows;
+
+// A terminal whose size changed has given the screen another number of rows:
+// the windows, the status line and an open view are laid out on them.
+static void fit_screen() {
+  if (scr_rows() == laid_out_rows) return;
+  fit_windows(laid_out_rows);
+  laid_out_rows = scr_rows();
+  status_line_moved();
+  sky_view_redraw();
+}
+
 static bool key_waiting(void*) {
-  if (frontend()->kbhit()) return true;
+  const bool key = frontend()->kbhit();
+  // Looking for keys is what reads a resize from the terminal.
+  fit_screen();
+  if (key) return true;
   if (const int sig = interrupt_pending()) ctrlchandler(sig);
   return false;
 }
@@ -315,6 +331,7 @@ int rowaterm_main(int argc, char** argv) {
     }
   }
   initialize_screen();
+  laid_out_rows = scr_rows();
   show_banner();
   // A log file named by -f is opened once the screen is up, since its
   // dialog may ask whether to append to an existing file. It asks in the

@@ -111,7 +111,7 @@ void sky_view_run() {
   open_now = true;
   queried = false;
   drawn = false;
-  // The view owns all 25 rows; the status line waits on the console's page.
+  // The view owns the whole screen; the status line waits on the console's page.
   status_line_suspend(true);
   scr_show_page(kViewPage);
   sky_view_tick();
@@ -138,6 +138,8 @@ int sky_view_wait_ms() {
   const int redraw = redraw_wait(now);
   return redraw >= 0 && redraw < query ? redraw : query;
 }
+
+void sky_view_redraw() { drawn = false; }
 
 bool sky_view_is_open() { return open_now; }
 

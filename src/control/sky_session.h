@@ -28,6 +28,10 @@ void sky_view_run();
 // due. Called by the wait loop on every pass that is not on hold.
 void sky_view_tick();
 
+// While the view is open: draws it again at the next tick, for a screen
+// laid out anew.
+void sky_view_redraw();
+
 // Milliseconds until sky_view_tick has something to do, or -1 while the
 // view is closed.
 int sky_view_wait_ms();

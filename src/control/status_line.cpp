@@ -69,6 +69,8 @@ void status_line_reset() {
 
 void status_line_enable(bool on) { enabled = on; }
 
+void status_line_moved() { drawn = false; }
+
 void status_line_suspend(bool s) {
   suspended = s;
   if (!s) drawn = false;
@@ -238,7 +240,8 @@ static uint8_t line_attr() {
 }
 
 void status_line_update() {
-  if (!enabled || suspended) return;
+  const int row = status_row();
+  if (!enabled || suspended || row == 0) return;
   const uint32_t now = clock_ms();
   LINE_ITEMS items;
   char key[kKeySize];
@@ -253,7 +256,7 @@ void status_line_update() {
       return;
     }
   }
-  scr_put_row(kScreenRows, text, line_attr());
+  scr_put_row(row, text, line_attr());
   std::memcpy(drawn_text, text, sizeof text);
   std::memcpy(drawn_key, key, sizeof key);
   drawn_ms = now;
@@ -262,7 +265,7 @@ void status_line_update() {
 }
 
 int status_line_wait_ms() {
-  if (!enabled || suspended) return -1;
+  if (!enabled || suspended || status_row() == 0) return -1;
   const uint32_t now = clock_ms();
   int64_t wait = -1;
   if (redraw_held) {

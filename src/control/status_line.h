@@ -1,5 +1,5 @@
 #pragma once
-// The status line on row 25: the device, its line settings, the state of
+// The status line on the screen's last row (none on a 24-row screen): the device, its line settings, the state of
 // the link, the packet counts, the log and a running repeat query, cut to
 // 80 columns with the least important items dropped first.
 
@@ -16,14 +16,18 @@ constexpr uint32_t kSilenceCountMs = 60000;
 // the silence count afresh; called at program start.
 void status_line_reset();
 
-// Turns the line on or off (--no-status); off leaves row 25 alone.
+// Turns the line on or off (--no-status); off leaves its row alone.
 void status_line_enable(bool on);
 
-// While suspended (a full-screen view covers row 25) the line is neither
+// While suspended (a full-screen view covers the screen) the line is neither
 // drawn nor counts seconds; resuming redraws it at once.
 void status_line_suspend(bool suspended);
 
-// Redraws row 25 when due: at once when an item changed its state, at most
+// Draws the line again at once, on the row the screen now gives it; for a
+// screen laid out anew.
+void status_line_moved();
+
+// Redraws the line when due: at once when an item changed its state, at most
 // once a second when only counts changed. Called by the wait loop before the
 // screen is shown.
 void status_line_update();

@@ -25,13 +25,14 @@ constexpr uint8_t kRingGlyph = 0xFA;     // middle dot
 constexpr uint8_t kUsedBar = 0xDB;       // full block
 constexpr uint8_t kTrackedBar = 0xB1;    // medium shade
 
-// The plot may use columns 1 to kPlotRight of rows 2 to 24; the panel on
-// the right starts at kPanelCol.
-constexpr int kPlotTop = 2, kPlotBottom = 24, kPlotRight = 47;
+// The plot may use columns 1 to kPlotRight of rows 2 to the one above the
+// legend; the panel on the right starts at kPanelCol.
+constexpr int kPlotTop = 2, kPlotRight = 47;
 constexpr int kPanelCol = 50, kPanelWidth = kScreenCols - kPanelCol + 1;
 
-// The signal bars: one row each from kBarTop, then the scale row.
-constexpr int kBarTop = 3, kBarRows = 12;
+// The signal bars: one row each from kBarTop, then the scale row; below
+// them the fix, the position and the GPS time take kPanelBelowRows rows.
+constexpr int kBarTop = 3, kPanelBelowRows = 10;
 constexpr int kBarCol = kPanelCol + 4, kBarWidth = 20;
 
 // Places tried, in this order, for a PRN whose own place is taken: above
@@ -43,11 +44,21 @@ struct NUDGE {
 constexpr NUDGE kNudges[] = {{0, 0},  {0, -1}, {0, 1},  {-1, 0}, {1, 0},  {-1, -1},
                              {1, -1}, {-1, 1}, {1, 1},  {0, -2}, {0, 2}};
 
-// The last screen cell (column 80 of row 25) is never written: writing
+// The view's rows: 25, or the 24 a terminal of 24 rows has, with the legend
+// on the last of them either way. A taller screen shows the 25 centred.
+int view_rows = kScreenRows;
+
+int plot_bottom() { return view_rows - 1; }
+
+// Twelve bars on 25 rows; on 24 the panel gives up one, so that the GPS time
+// still fits above the view's last row.
+int bar_rows() { return view_rows - kBarTop - kPanelBelowRows; }
+
+// The view's last cell (column 80 of its last row) is never written: writing
 // there would move the cursor past the end of the window and scroll it.
 bool writable(int col, int row) {
-  return col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows &&
-         !(col == kScreenCols && row == kScreenRows);
+  return col >= 1 && col <= kScreenCols && row >= 1 && row <= view_rows &&
+         !(col == kScreenCols && row == view_rows);
 }
 
 void put_glyph(int col, int row, uint8_t attr, uint8_t ch) {
@@ -69,13 +80,13 @@ struct PLOT_CELLS {
 
 void put_plot_text(PLOT_CELLS* pc, int col, int row, uint8_t attr, const char* text) {
   put_text(col, row, attr, text);
-  if (row < 1 || row > kScreenRows) return;
+  if (row < 1 || row > view_rows) return;
   const int end = col + static_cast<int>(std::strlen(text));
   for (int c = col < 1 ? 1 : col; c < end && c <= kScreenCols; ++c) pc->taken[row][c] = true;
 }
 
 bool label_fits(const PLOT_CELLS* pc, int start, int row, int width) {
-  if (row < kPlotTop || row > kPlotBottom || start < 1 || start + width - 1 > kPlotRight) return false;
+  if (row < kPlotTop || row > plot_bottom() || start < 1 || start + width - 1 > kPlotRight) return false;
   for (int c = start - 1; c <= start + width; ++c) {
     if (c >= 1 && c <= kScreenCols && pc->taken[row][c]) return false;
   }
@@ -171,7 +182,7 @@ void draw_plot(const SKY_STATE* s, uint32_t now_ms) {
   put_plot_text(&pc, 1, kPlotTop, kTextAttr, "Tracking");
   age_text(line, sizeof line, s, kSkyTracking, now_ms, &unit);
   put_plot_text(&pc, 1, kPlotTop + 1, kTextAttr, line);
-  put_plot_text(&pc, 1, kPlotBottom, kRingAttr, "rings 30\xF8 60\xF8");
+  put_plot_text(&pc, 1, plot_bottom(), kRingAttr, "rings 30\xF8 60\xF8");
 
   for (int prn = 1; prn < kSkyPrns; ++prn) {
     const SKY_SAT& sat = s->sat[prn];
@@ -213,7 +224,7 @@ void draw_signals(const SKY_STATE* s, uint32_t now_ms) {
   int tracked = 0;
   for (const SKY_SAT& sat : s->sat) tracked += sat.tracked;
   // With more satellites than rows, the last row counts the ones left out.
-  const int shown = tracked > kBarRows ? kBarRows - 1 : tracked;
+  const int shown = tracked > bar_rows() ? bar_rows() - 1 : tracked;
   int row = kBarTop;
   for (int prn = 1; prn < kSkyPrns && row < kBarTop + shown; ++prn) {
     const SKY_SAT& sat = s->sat[prn];
@@ -250,7 +261,7 @@ void draw_signals(const SKY_STATE* s, uint32_t now_ms) {
   std::memcpy(axis + kBarWidth / 2 - half_len / 2, num, static_cast<size_t>(half_len));
   const int full_len = snprintf(num, sizeof num, "%d", scale);
   std::memcpy(axis + kBarWidth - full_len, num, static_cast<size_t>(full_len));
-  put_text(kBarCol, kBarTop + kBarRows, kTextAttr, axis);
+  put_text(kBarCol, kBarTop + bar_rows(), kTextAttr, axis);
 }
 
 // The minutes keep the decimals the console shows for the report that gave
@@ -264,7 +275,7 @@ int minute_places(uint8_t code) {
 }
 
 void draw_fix(const SKY_STATE* s, uint32_t now_ms) {
-  constexpr int top = kBarTop + kBarRows + 1;
+  const int top = kBarTop + bar_rows() + 1;
   // Room for any values; put_text cuts the line at the screen's edge.
   char text[80];
   panel_heading(top, "Fix", s, kSkySelection, now_ms);
@@ -305,7 +316,7 @@ void draw_legend() {
     uint8_t attr;
   } parts[] = {{"in fix", kUsedAttr}, {" / ", kTextAttr}, {"tracked", kTrackedAttr}};
   for (const auto& p : parts) {
-    put_text(col, kScreenRows, p.attr, p.text);
+    put_text(col, view_rows, p.attr, p.text);
     col += static_cast<int>(std::strlen(p.text));
   }
 }
@@ -320,7 +331,8 @@ void sky_plot_cell(double elev_deg, double azim_deg, int* col, int* row) {
 }
 
 void sky_view_draw(const SKY_STATE* s, uint32_t now_ms) {
-  scr_window(1, 1, kScreenCols, kScreenRows);
+  view_rows = scr_rows() < kScreenRows ? scr_rows() : kScreenRows;
+  scr_window(1, 1, kScreenCols, view_rows);
   scr_textattr(kTextAttr);
   scr_clrscr();
   draw_title();
@@ -329,7 +341,7 @@ void sky_view_draw(const SKY_STATE* s, uint32_t now_ms) {
   draw_fix(s, now_ms);
   draw_legend();
   // The cursor waits in the one cell the view never uses.
-  scr_gotoxy(kScreenCols, kScreenRows);
+  scr_gotoxy(kScreenCols, view_rows);
 }
 
 int sky_view_age_change_ms(const SKY_STATE* s, uint32_t now_ms) {

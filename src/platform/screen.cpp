@@ -13,7 +13,8 @@ static constexpr int kPrintfBuffer = 2048;
 // Every page has its own cells, window and cursor. Writes go to the write
 // page; front ends read the shown page, and only a change of what they show
 // moves the version, so a page written out of sight costs no redraw.
-static CELL pages[kScreenPages][kScreenRows][kScreenCols];
+static CELL pages[kScreenPages][kScreenMaxRows][kScreenCols];
+static int rows = kScreenRows;
 static TEXT_INFO page_state[kScreenPages] = {{1, 1, kScreenCols, kScreenRows, 0x07, 0x07, 1, 1},
                                              {1, 1, kScreenCols, kScreenRows, 0x07, 0x07, 1, 1}};
 static int write_page = kConsolePage;
@@ -35,7 +36,7 @@ static int win_height() { return st->winbottom - st->wintop + 1; }
 static CELL& cell(int col, int row) { return cells[row - 1][col - 1]; }
 
 static bool on_screen(int col, int row) {
-  return col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows;
+  return col >= 1 && col <= kScreenCols && row >= 1 && row <= rows;
 }
 
 static void blank(int row, int from_col, int to_col) {
@@ -58,12 +59,52 @@ static void line_down() {
 }
 
 void scr_init(uint8_t startup_attr) {
+  rows = kScreenRows;
   for (auto& page : pages)
     for (auto& row : page)
       for (auto& c : row) c = CELL{' ', startup_attr};
   for (TEXT_INFO& ti : page_state) ti = TEXT_INFO{1, 1, kScreenCols, kScreenRows, startup_attr, startup_attr, 1, 1};
   scr_write_page(kConsolePage);
   shown_page = kConsolePage;
+  ++version;
+}
+
+int scr_rows() { return rows; }
+
+// Scrolls the window's text up by `n` rows, as n line feeds on its bottom row would.
+static void scroll_up_by(int n) {
+  for (int i = 0; i < n; ++i) scroll_up();
+}
+
+void scr_window_bottom(int bottom) {
+  if (bottom > rows) bottom = rows;
+  if (bottom < st->wintop) bottom = st->wintop;
+  const int cursor_row = st->wintop + st->cury - 1;
+  if (cursor_row > bottom) {
+    // The text moves up within the window as it stands, so the cursor's row
+    // lands on the new bottom row.
+    scroll_up_by(cursor_row - bottom);
+    st->cury = static_cast<uint8_t>(bottom - st->wintop + 1);
+  }
+  st->winbottom = static_cast<uint8_t>(bottom);
+  changed();
+}
+
+void scr_set_rows(int n) {
+  if (n < kScreenMinRows) n = kScreenMinRows;
+  if (n > kScreenMaxRows) n = kScreenMaxRows;
+  const int before = scr_write_page(kConsolePage);
+  for (int p = 0; p < kScreenPages; ++p) {
+    scr_write_page(p);
+    for (int r = rows + 1; r <= n; ++r)
+      for (int c = 1; c <= kScreenCols; ++c) cell(c, r) = CELL{' ', st->normattr};
+    if (st->winbottom > n) {
+      if (st->wintop > n) st->wintop = static_cast<uint8_t>(n);
+      scr_window_bottom(n);
+    }
+  }
+  rows = n;
+  scr_write_page(before);
   ++version;
 }
 
@@ -198,7 +239,7 @@ uint8_t scr_char(int col, int row) { return on_screen(col, row) ? shown_cell(col
 uint8_t scr_attr(int col, int row) { return on_screen(col, row) ? shown_cell(col, row).attr : 0; }
 
 void scr_put_row(int row, const char* text, uint8_t attr) {
-  if (row < 1 || row > kScreenRows) return;
+  if (row < 1 || row > rows) return;
   for (int c = 1; c <= kScreenCols; ++c) {
     const uint8_t ch = *text ? static_cast<uint8_t>(*text++) : ' ';
     cell(c, row) = CELL{ch, attr};
@@ -208,7 +249,7 @@ void scr_put_row(int row, const char* text, uint8_t attr) {
 
 void scr_row_text(int row, char out[kScreenCols + 1]) {
   int n = 0;
-  if (row >= 1 && row <= kScreenRows)
+  if (row >= 1 && row <= rows)
     for (; n < kScreenCols; ++n) out[n] = static_cast<char>(shown_cell(n + 1, row).ch);
   out[n] = '\0';
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The in-memory text screen: 80 x 25 cells of a code page 437 byte and a PC
+// The in-memory text screen: 80 columns of 25 rows (or as many rows as the
+// front end's terminal gives it) of cells of a code page 437 byte and a PC
 // attribute (bits 0-3 foreground with bit 3 intensity, bits 4-6 background),
 // a text window and a cursor. Coordinates are 1-based; the cursor is kept
 // relative to the window. No I/O here: front ends draw from this model.
@@ -13,6 +14,9 @@
 #include <cstdint>
 
 constexpr int kScreenCols = 80, kScreenRows = 25;
+// The rows a screen may have: a 24-row terminal runs without the status
+// line, a taller one gives the extra rows to the report window.
+constexpr int kScreenMinRows = 24, kScreenMaxRows = 128;
 constexpr int kScreenPages = 2;
 constexpr int kConsolePage = 0, kViewPage = 1;
 
@@ -22,10 +26,20 @@ struct TEXT_INFO {
   uint8_t winleft, wintop, winright, winbottom, attribute, normattr, curx, cury;
 };
 
-// Blanks every cell of every page in `startup_attr`, makes the whole screen
-// the window, puts the cursor at 1,1 and makes `startup_attr` current and
-// normal on each; the console page is written and shown.
+// Blanks every cell of every page in `startup_attr`, gives the screen
+// kScreenRows rows, makes the whole screen the window, puts the cursor at 1,1
+// and makes `startup_attr` current and normal on each; the console page is
+// written and shown.
 void scr_init(uint8_t startup_attr);
+
+// The number of rows of the screen, kScreenRows unless scr_set_rows changed it.
+int scr_rows();
+
+// Gives every page `rows` rows (held to kScreenMinRows..kScreenMaxRows).
+// Rows that come in are blank in the page's start-up attribute; a window
+// that reaches below a smaller screen ends on its last row, its text moved
+// up as far as needed to keep the cursor's row in view.
+void scr_set_rows(int rows);
 
 // Directs every operation below but the read-back ones to page `page`;
 // returns the page written before. A page outside 0..kScreenPages-1 changes
@@ -43,6 +57,12 @@ int scr_shown_page();
 // top-left corner; returns 0, or -1 (nothing changed) when the rectangle is
 // empty or leaves the screen.
 int scr_window(int left, int top, int right, int bottom);
+
+// Moves the bottom edge of the text window to screen row `bottom` (not above
+// its top, not below the screen) with the cursor and the text where they
+// are; when the cursor's row would fall below the edge, the window's text
+// moves up with it until it is the bottom row.
+void scr_window_bottom(int bottom);
 
 // Moves the cursor to column `x`, row `y` of the window; a position outside
 // the window is ignored.

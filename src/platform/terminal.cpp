@@ -117,17 +117,33 @@ static bool exit_hook_installed = false;
 static bool force_redraw = true;
 static uint32_t drawn_version = 0;
 // What each row showed after the last update, character and attribute.
-static uint16_t drawn_cells[kScreenRows][kScreenCols];
+static uint16_t drawn_cells[kScreenMaxRows][kScreenCols];
+// The page drawn last and where on the terminal it stood.
+static int drawn_page = -1;
+static int drawn_row_off = 0, drawn_col_off = 0;
 static int term_colors = 0;
 static int term_pairs = 0;
 static uint8_t key_queue[kKeyQueue];
 static int key_head = 0;
 static int key_count = 0;
 
+int terminal_screen_rows(int term_lines) {
+  if (term_lines < kScreenMinRows) return kScreenRows;
+  return term_lines < kScreenMaxRows ? term_lines : kScreenMaxRows;
+}
+
 static void draw() {
-  const bool small = LINES < kScreenRows || COLS < kScreenCols;
-  const int rows = small ? (LINES - 1 < kScreenRows ? LINES - 1 : kScreenRows) : kScreenRows;
+  const bool small = LINES < kScreenMinRows || COLS < kScreenCols;
+  // A view is a picture of at most 25 rows and is shown centred on a larger
+  // terminal; the console keeps the top-left corner, where its columns are.
+  const bool view = scr_shown_page() == kViewPage;
+  const int page_rows = view && scr_rows() > kScreenRows ? kScreenRows : scr_rows();
+  int rows = page_rows < LINES ? page_rows : LINES;
+  if (small) rows = LINES - 1 < page_rows ? LINES - 1 : page_rows;  // the notice takes the last line
   const int cols = COLS < kScreenCols ? COLS : kScreenCols;
+  const int row_off = view && LINES > page_rows ? (LINES - page_rows) / 2 : 0;
+  const int col_off = view && COLS > kScreenCols ? (COLS - kScreenCols) / 2 : 0;
+  if (scr_shown_page() != drawn_page || row_off != drawn_row_off || col_off != drawn_col_off) force_redraw = true;
   if (force_redraw) erase();
   cchar_t line[kScreenCols];
   for (int r = 0; r < rows; ++r) {
@@ -149,25 +165,28 @@ static void draw() {
       const attr_t a = (st.bold ? A_BOLD : A_NORMAL) | (st.reverse ? A_REVERSE : A_NORMAL);
       setcchar(&line[c], glyph, a, st.pair, nullptr);
     }
-    mvwadd_wchnstr(stdscr, r, 0, line, cols);
+    mvwadd_wchnstr(stdscr, r + row_off, col_off, line, cols);
   }
   int col = 0, row = 0;
   scr_cursor(&col, &row);
   if (small && LINES > 0) {
     char notice[80];
-    snprintf(notice, sizeof notice, "Terminal is %dx%d: ROWATERM needs 80x25", COLS, LINES);
+    snprintf(notice, sizeof notice, "Terminal is %dx%d: ROWATERM needs 80x24", COLS, LINES);
     wattrset(stdscr, A_REVERSE);
     mvwaddnstr(stdscr, LINES - 1, 0, notice, COLS);
     wclrtoeol(stdscr);
     wattrset(stdscr, A_NORMAL);
   }
   if (row <= rows && col <= cols)
-    wmove(stdscr, row - 1, col - 1);
+    wmove(stdscr, row - 1 + row_off, col - 1 + col_off);
   else if (LINES > 0)
     wmove(stdscr, LINES - 1, 0);
   wnoutrefresh(stdscr);
   doupdate();
   drawn_version = scr_version();
+  drawn_page = scr_shown_page();
+  drawn_row_off = row_off;
+  drawn_col_off = col_off;
   force_redraw = false;
 }
 
@@ -184,6 +203,8 @@ static void read_terminal_keys() {
     const int r = wget_wch(stdscr, &wch);
     if (r == ERR) break;
     if (r == KEY_CODE_YES && wch == KEY_RESIZE) {
+      // The program lays its screen out on the new rows when it next looks.
+      scr_set_rows(terminal_screen_rows(LINES));
       force_redraw = true;
       clearok(curscr, TRUE);
       draw();
@@ -348,6 +369,7 @@ int terminal_open(char* err, size_t errlen) {
   set_escdelay(kEscDelayMs);
   init_colors();
   curs_set(1);
+  scr_set_rows(terminal_screen_rows(LINES));
   key_head = 0;
   key_count = 0;
   force_redraw = true;

@@ -5,12 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 
-// Takes over the terminal (raw mode, UTF-8 glyphs, colours) and installs it
-// as the current front end; returns 0, or -1 with a one-line reason in `err`
+// Takes over the terminal (raw mode, UTF-8 glyphs, colours), gives the screen
+// model the terminal's rows (and again whenever it is resized) and installs
+// it as the current front end; returns 0, or -1 with a one-line reason in `err`
 // when standard input or output is not a terminal, or the terminal type is
 // unknown or cannot position the cursor. The terminal is also given back at
 // process exit.
 int terminal_open(char* err, size_t errlen);
+
+// The rows the screen model gets on a terminal of `term_lines` lines: all of them
+// from 24 on (at most kScreenMaxRows); a smaller terminal keeps 25 and shows
+// what fits above a notice that it is too small.
+int terminal_screen_rows(int term_lines);
 
 // Looks up terminal type `term` in the terminal descriptions without
 // touching the terminal; returns 0 when it can position the cursor, or -1

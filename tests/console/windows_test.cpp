@@ -272,4 +272,74 @@ TEST_F(WindowsTest, MenuAttributes) {
   EXPECT_EQ(scr_attr(2, 1), 0x17);
 }
 
+// The windows on screens of other heights: 24 rows have no status line and
+// the windows take all of them; a taller screen gives the windows all but
+// its last row, the status line's.
+TEST_F(WindowsTest, WindowsTakeTheRowsTheScreenHas) {
+  const struct {
+    const char* name;
+    int rows;
+    int last;    // the windows' last row
+    int status;  // the status line's row, 0 for none
+  } cases[] = {
+      {"24 rows", 24, 24, 0},
+      {"25 rows", 25, 24, 25},
+      {"40 rows", 40, 39, 40},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    scr_set_rows(c.rows);
+    start_with_banner();
+    EXPECT_EQ(last_window_row(), c.last) << c.name;
+    EXPECT_EQ(status_row(), c.status) << c.name;
+    expect_state(c.name, 4, c.last, 0x07, 1, 4);
+    // The command window grows until it holds all the rows, then shares them.
+    command_lines("C", c.last - 1);
+    EXPECT_EQ(row_trim(c.last), "C" + std::to_string(c.last - 1)) << c.name;
+    report_lines("R", 1);
+    EXPECT_EQ(row_trim(c.last - 1), "R1") << c.name << ": above the command's last line";
+    EXPECT_EQ(row_trim(c.last), "C" + std::to_string(c.last - 1)) << c.name;
+    if (c.status) {
+      EXPECT_EQ(row_trim(c.status), "") << c.name << ": no window writes on the status row";
+    }
+  }
+}
+
+// A resize lays the windows out again: the report window goes on to the new
+// last row with its text and cursor where they were, the old status row
+// joins the windows blank, and a smaller screen keeps the cursor's row.
+TEST_F(WindowsTest, FitWindowsAfterAResize) {
+  start_with_banner();
+  report_lines("R", 5);
+  scr_put_row(25, "status", 0x70);
+  scr_set_rows(40);
+  fit_windows(25);
+  expect_state("grown", 4, 39, 0x07, 3, 9);
+  EXPECT_EQ(row_trim(25), "") << "the old status row";
+  report_lines("S", 20);
+  EXPECT_EQ(row_trim(29), "S20") << "reports run on below row 24";
+  EXPECT_EQ(row_trim(5), "R1");
+
+  scr_put_row(40, "status", 0x70);
+  scr_set_rows(25);
+  fit_windows(40);
+  expect_state("shrunk", 4, 24, 0x07, 4, 24);
+  EXPECT_EQ(row_trim(24), "S20") << "the cursor's row stays in view";
+  EXPECT_EQ(row_trim(23), "S19");
+  EXPECT_EQ(row_trim(25), "") << "the status line's row, for it to draw again";
+
+  // The command window, current while the screen shrinks to 24 rows, ends
+  // on row 24; the report window opens below its output, its cursor at the
+  // end of the report line it was on.
+  command_lines("C", 3);
+  scr_set_rows(24);
+  fit_windows(25);
+  TEXT_INFO ti;
+  scr_gettextinfo(&ti);
+  EXPECT_EQ(ti.winbottom, 24);
+  switch_window(0);
+  expect_state("report window at 24 rows", 5, 24, 0x07, 80, 24);
+  EXPECT_EQ(row_trim(24), "S20");
+}
+
 }  // namespace

@@ -303,4 +303,28 @@ TEST_F(StatusLine, SilenceWakesOnceASecondOnlyWhileShown) {
   EXPECT_EQ(status_line_wait_ms(), -1);
 }
 
+// The line stands on the screen's last row; a screen of 24 rows has none,
+// so nothing is drawn there and no wake-up is asked for; after a resize the
+// line is drawn at once on its new row.
+TEST_F(StatusLine, OnTheLastRowOfTheScreen) {
+  scr_set_rows(40);
+  status_line_update();
+  EXPECT_NE(row_trim(40).find("connected"), std::string::npos) << row_trim(40);
+  EXPECT_EQ(row_trim(kScreenRows), "");
+
+  scr_set_rows(24);
+  scr_put_row(24, "report text", 0x07);
+  status_line_moved();
+  at(kStart + 7000);
+  status_line_update();
+  EXPECT_EQ(row_trim(24), "report text") << "row 24 belongs to the windows";
+  EXPECT_EQ(status_line_wait_ms(), -1);
+
+  scr_set_rows(25);
+  scr_put_row(25, "", 0x07);
+  status_line_moved();
+  status_line_update();
+  EXPECT_NE(row25().find("no data for 7 s"), std::string::npos) << row25();
+}
+
 }  // namespace

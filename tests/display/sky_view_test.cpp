@@ -94,6 +94,54 @@ TEST_F(SkyView, EmptyViewIsThePlotFrameAndNothingHeard) {
   EXPECT_EQ(scr_char(kScreenCols, kScreenRows), ' ') << "the last cell would scroll the page";
 }
 
+// On a terminal of 24 rows the view keeps its plot and its legend: the
+// legend takes row 24 beside the plot's south, the rings' key moves up
+// beside the horizon, and the panel gives up one bar row so that the GPS
+// time still fits.
+TEST_F(SkyView, TwentyFourRowsHoldThePlotThePanelAndTheLegend) {
+  const std::vector<std::string> kEmptyView24 = {
+      "  ROWATERM sky view                              S or Esc: back to the console",
+      "Tracking               N                         Signal levels         none yet",
+      "none yet         ∙∙∙∙∙∙∙∙∙∙∙∙∙",
+      "             ∙∙∙∙             ∙∙∙∙",
+      "          ∙∙∙                     ∙∙∙",
+      "        ∙∙∙         ·······         ∙∙∙",
+      "      ∙∙∙       ·····     ·····       ∙∙∙",
+      "     ∙∙      ···               ···      ∙∙",
+      "    ∙∙      ··                   ··      ∙∙",
+      "    ∙      ··      ·········      ··      ∙",
+      "   ∙∙     ··     ···       ···     ··     ∙∙",
+      "   ∙      ·     ··           ··     ·      ∙",
+      " W ∙      ·     ·      +      ·     ·      ∙  E",
+      "   ∙      ·     ··           ··     ·      ∙         0         5       10",
+      "   ∙∙     ··     ···       ···     ··     ∙∙     Fix                   none yet",
+      "    ∙      ··      ·········      ··      ∙",
+      "    ∙∙      ··                   ··      ∙∙",
+      "     ∙∙      ···               ···      ∙∙",
+      "      ∙∙∙       ·····     ·····       ∙∙∙        Position              none yet",
+      "        ∙∙∙         ·······         ∙∙∙",
+      "          ∙∙∙                     ∙∙∙",
+      "             ∙∙∙∙             ∙∙∙∙",
+      "rings 30° 60°    ∙∙∙∙∙∙∙∙∙∙∙∙∙                   GPS time              none yet",
+      "in fix / tracked       S",
+  };
+  scr_set_rows(24);
+  sky_view_draw(&s, kNow);
+  EXPECT_EQ(screen_glyphs(), kEmptyView24);
+  EXPECT_EQ(scr_char(kScreenCols, 24), ' ') << "the last cell would scroll the page";
+  sky_note_time(&s, kNow, 3600.0f, 2345);
+  sky_view_draw(&s, kNow);
+  EXPECT_NE(row_text(24).find("week 2345"), std::string::npos) << row_text(24);
+  // A taller screen draws the 25 rows of the view, which the terminal
+  // centres; the rows below stay blank.
+  scr_set_rows(40);
+  sky_clear(&s);
+  sky_view_draw(&s, kNow);
+  const std::vector<std::string> tall = screen_glyphs();
+  EXPECT_EQ(std::vector<std::string>(tall.begin(), tall.begin() + kScreenRows), kEmptyView);
+  for (int r = kScreenRows + 1; r <= 40; ++r) EXPECT_EQ(tall[r - 1], "") << "row " << r;
+}
+
 struct GEOMETRY {
   const char* name;
   std::vector<SAT> sats;

@@ -25,7 +25,7 @@ inline std::string row_trim(int row) {
 // Every screen row without its trailing blanks, row 1 at index 0.
 inline std::vector<std::string> screen_trimmed() {
   std::vector<std::string> s;
-  for (int r = 1; r <= kScreenRows; ++r) s.push_back(row_trim(r));
+  for (int r = 1; r <= scr_rows(); ++r) s.push_back(row_trim(r));
   return s;
 }
 
@@ -49,6 +49,6 @@ inline std::string row_glyphs(int row, int first = 1) {
 // Every screen row as row_glyphs gives it, row 1 at index 0.
 inline std::vector<std::string> screen_glyphs() {
   std::vector<std::string> s;
-  for (int r = 1; r <= kScreenRows; ++r) s.push_back(row_glyphs(r));
+  for (int r = 1; r <= scr_rows(); ++r) s.push_back(row_glyphs(r));
   return s;
 }

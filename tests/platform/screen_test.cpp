@@ -343,4 +343,82 @@ TEST_F(ScreenTest, PagesKeepTheirOwnCellsWindowAndCursor) {
   scr_show_page(kConsolePage);
 }
 
+// The screen follows the terminal's rows. What it had stays where it was; a
+// window that reached below a smaller screen ends on its last row with the
+// cursor's row still in view, its text moved up as far as that needs.
+TEST_F(ScreenTest, RowsFollowTheTerminal) {
+  struct CASE {
+    const char* name;
+    int rows_asked;
+    int rows;             // what the screen then has
+    int cursor_row;       // the cursor's screen row before (window rows 3 to 25)
+    int bottom;           // the window's bottom row after
+    int cursor_row_after;
+    char on_row_3_after;  // the marker the window's top row shows after
+  };
+  const CASE cases[] = {
+      {"taller: the window stays", 40, 40, 25, 25, 25, 'C'},
+      {"24 rows, cursor above the cut", 24, 24, 20, 24, 20, 'C'},
+      {"24 rows, cursor on the cut row", 24, 24, 25, 24, 24, 'D'},
+      {"fewer than 24 rows are 24", 10, 24, 25, 24, 24, 'D'},
+      {"more than the most are the most", 1000, kScreenMaxRows, 25, 25, 25, 'C'},
+  };
+  for (const CASE& c : cases) {
+    scr_init(0x07);
+    fill_screen();
+    scr_window(1, 3, kScreenCols, kScreenRows);
+    scr_gotoxy(5, c.cursor_row - 2);
+    scr_set_rows(c.rows_asked);
+    EXPECT_EQ(scr_rows(), c.rows) << c.name;
+    TEXT_INFO ti;
+    scr_gettextinfo(&ti);
+    EXPECT_EQ(ti.wintop, 3) << c.name;
+    EXPECT_EQ(ti.winbottom, c.bottom) << c.name;
+    EXPECT_EQ(ti.curx, 5) << c.name;
+    EXPECT_EQ(ti.wintop + ti.cury - 1, c.cursor_row_after) << c.name;
+    EXPECT_EQ(scr_char(1, 3), c.on_row_3_after) << c.name;
+    EXPECT_EQ(scr_char(1, 2), marker(2)) << c.name << ": above the window";
+    // Rows that came in are blank; a row off the screen reads as nothing.
+    for (int r = kScreenRows + 1; r <= c.rows; ++r) ASSERT_EQ(row_trim(r), "") << c.name << " row " << r;
+    EXPECT_EQ(scr_char(1, c.rows + 1), 0) << c.name;
+    scr_put_row(c.rows, "last row", 0x70);
+    EXPECT_EQ(row_trim(c.rows), "last row") << c.name;
+  }
+}
+
+// Rows that leave and come back are blank, not what they showed before.
+TEST_F(ScreenTest, RowsThatComeBackAreBlank) {
+  scr_set_rows(40);
+  scr_put_row(30, "row thirty", 0x07);
+  scr_set_rows(25);
+  scr_set_rows(40);
+  EXPECT_EQ(row_trim(30), "");
+  scr_init(0x07);
+  EXPECT_EQ(scr_rows(), kScreenRows);
+}
+
+// A window's bottom edge moves with the cursor and the text in place.
+TEST_F(ScreenTest, WindowBottomKeepsTheCursorInView) {
+  fill_screen();
+  scr_window(1, 10, kScreenCols, 20);
+  scr_gotoxy(3, 11);  // screen row 20
+  scr_window_bottom(24);
+  TEXT_INFO ti;
+  scr_gettextinfo(&ti);
+  EXPECT_EQ(ti.winbottom, 24);
+  EXPECT_EQ(ti.wintop + ti.cury - 1, 20);
+  EXPECT_EQ(scr_char(1, 10), marker(10));
+  scr_window_bottom(15);
+  scr_gettextinfo(&ti);
+  EXPECT_EQ(ti.winbottom, 15);
+  EXPECT_EQ(ti.wintop + ti.cury - 1, 15);
+  EXPECT_EQ(ti.curx, 3);
+  EXPECT_EQ(scr_char(1, 15), marker(20)) << "the cursor's row moved up with its text";
+  EXPECT_EQ(scr_char(1, 10), marker(15));
+  EXPECT_EQ(scr_char(1, 9), marker(9)) << "above the window";
+  scr_window_bottom(1);
+  scr_gettextinfo(&ti);
+  EXPECT_EQ(ti.winbottom, 10) << "not above the top";
+}
+
 }  // namespace

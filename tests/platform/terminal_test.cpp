@@ -1,3 +1,4 @@
+#include "platform/screen.h"
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -19,6 +20,17 @@ TEST(TerminalType, OnlyTerminalsThatPositionTheCursorAreTaken) {
   EXPECT_STREQ(err, "terminal type 'dumb' cannot position the cursor; run ROWATERM in a full terminal");
   EXPECT_EQ(terminal_type_check("no-such-terminal-type", err, sizeof err), -1);
   EXPECT_STREQ(err, "unknown terminal type 'no-such-terminal-type'");
+}
+
+// The screen takes the terminal's rows from 24 on, up to its most; a smaller
+// terminal keeps 25 rows and shows what fits above its notice.
+TEST(TerminalRows, ScreenRowsForATerminal) {
+  const struct {
+    int term_lines;
+    int screen_rows;
+  } cases[] = {{1, 25}, {23, 25}, {24, 24}, {25, 25}, {40, 40}, {kScreenMaxRows, kScreenMaxRows}, {500, kScreenMaxRows}};
+  for (const auto& c : cases)
+    EXPECT_EQ(terminal_screen_rows(c.term_lines), c.screen_rows) << c.term_lines << " lines";
 }
 
 TEST(TerminalKeys, Translation) {
