@@ -1,6 +1,7 @@
 #pragma once
 // Test helper: runs a program in a real terminal (a detached tmux session of
-// 80x25 on a server of its own), types keys into it and reads its screen.
+// 80x25, or another size, on a server of its own), types keys into it,
+// resizes it and reads its screen.
 
 #include <unistd.h>
 
@@ -17,13 +18,14 @@ class TmuxSession {
   // Starts `command` under sh; its exit status is written to a file that
   // exit_status() reads, and the pane stays open after the program ends so
   // its last screen can be read.
-  explicit TmuxSession(const std::string& command) {
+  explicit TmuxSession(const std::string& command, int cols = 80, int rows = 25) {
     const std::string id = std::to_string(getpid()) + "-" + std::to_string(counter()++);
     socket_ = "rowa-test-" + id;
     status_file_ = "/tmp/rowa-test-status-" + id;
     std::remove(status_file_.c_str());
     const std::string inner = command + "; echo $? > " + status_file_ + "; exec sleep 600";
-    run("new-session -d -s t -x 80 -y 25 " + quote("TERM=xterm-256color exec sh -c " + quote(inner)));
+    run("new-session -d -s t -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " " +
+        quote("TERM=xterm-256color exec sh -c " + quote(inner)));
   }
 
   ~TmuxSession() {
@@ -36,6 +38,12 @@ class TmuxSession {
 
   // The visible screen with its attributes as escape sequences.
   std::string screen_with_attributes() const { return output("capture-pane -e -p -t t"); }
+
+  // Gives the terminal `cols` columns and `rows` rows, as a user dragging its
+  // window would; the program gets SIGWINCH.
+  void resize(int cols, int rows) const {
+    run("resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+  }
 
   // Types tmux key names (e.g. "Escape", "C-c", "-l text").
   void keys(const std::string& k) const { run("send-keys -t t " + k); }

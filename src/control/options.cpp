@@ -35,7 +35,7 @@ static const char help_text[] =
     "  --simulate        the built-in simulated receiver as port 1\n"
     "  --replay=FILE     play the raw log FILE back as the receiver; nothing is sent\n"
     "  --speed=X|max     with --replay: X times as fast as recorded (default 1)\n"
-    "  --no-status       leave row 25 empty instead of showing the status line\n"
+    "  --no-status       leave the last row empty instead of showing the status line\n"
     "  --list            list this machine's serial devices and end\n"
     "  --help            show this text and end\n"
     "  --version         show the version and end\n"

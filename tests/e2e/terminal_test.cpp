@@ -35,11 +35,11 @@ class Session {
  public:
   // `before` and `after` are shell text around the rowaterm command line.
   explicit Session(const std::vector<std::string>& args, const std::string& after = "",
-                   const std::string& before = "")
+                   const std::string& before = "", int cols = 80, int term_rows = 25)
       : sim_(with_program(args)) {
     const std::string line = sim_.first_line();
     if (line.rfind(kAnnounce, 0) == 0) device_ = line.substr(kAnnounce.size());
-    term_ = std::make_unique<TmuxSession>(before + rowaterm_command() + after);
+    term_ = std::make_unique<TmuxSession>(before + rowaterm_command() + after, cols, term_rows);
   }
 
   bool ready() const { return !device_.empty(); }
@@ -531,6 +531,98 @@ TEST(Terminal, SkyViewShowsTheSatellitesTheReceiverTracks) {
   EXPECT_EQ(t.screen().find("ROWATERM sky view"), std::string::npos) << t.screen();
   EXPECT_NE(t.screen().find("SNR for satellites: 8"), std::string::npos)
       << "the view's answers are in the report window\n" << t.screen();
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("Press ESC to exit program")) << t.screen();
+  t.keys("Escape");
+  EXPECT_EQ(t.exit_status(), 0);
+}
+
+// The screen's rows, as many as the terminal has (capture-pane leaves out
+// none, blank ones included).
+std::vector<std::string> all_rows(const TmuxSession& t, int n) {
+  std::vector<std::string> r = rows(t.screen());
+  r.resize(static_cast<size_t>(n));
+  return r;
+}
+
+// The row that holds the status line (its packet counts), 0 when none does.
+int status_line_row(const std::vector<std::string>& r) {
+  for (size_t i = 0; i < r.size(); ++i)
+    if (r[i].find(" tx ") != std::string::npos && r[i].find("rx ") != std::string::npos) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+struct TERMINAL_SIZE {
+  const char* name;
+  int cols, rows;
+  int status_row;   // 0: no status line
+  int report_row;   // a row below row 25 the report window reaches; 0: none to wait for
+  int view_top;     // the sky view's title row
+  int view_col;     // columns left of the sky view
+};
+
+// The console uses the terminal it is given: 24 rows are 25 without the
+// status line and with nothing said about it; a larger terminal gives the
+// report window its rows and the status line its last, the sky view
+// centred; the banner and the columns stay where they are at 80x25.
+TEST(Terminal, TheScreenFitsTheTerminal) {
+  const TERMINAL_SIZE cases[] = {
+      {"80x24", 80, 24, 0, 0, 1, 0},
+      {"80x25", 80, 25, 25, 0, 1, 0},
+      {"120x40", 120, 40, 40, 26, 8, 20},
+  };
+  for (const TERMINAL_SIZE& c : cases) {
+    Session s({"--seed=4"}, "", "", c.cols, c.rows);
+    ASSERT_TRUE(s.ready()) << c.name;
+    TmuxSession& t = s.term();
+    ASSERT_TRUE(t.wait_for("SLLA:")) << c.name << "\n" << t.screen();
+    // Reports run on into the rows the report window has beyond 25 (the
+    // headless tests lay out every height; this is the terminal's part).
+    if (c.report_row) {
+      EXPECT_TRUE(TmuxSession::poll(20.0, [&] { return !all_rows(t, c.rows)[c.report_row - 1].empty(); }))
+          << c.name << "\n" << t.screen();
+    }
+    const std::vector<std::string> r = all_rows(t, c.rows);
+    EXPECT_EQ(r[0], "   ROWATERM 1.50 ( for Corvel KX ), ROWA Receiver Control Interface Software") << c.name;
+    EXPECT_EQ(r[2], "               Press '?' to access the Keystroke Command List") << c.name;
+    EXPECT_EQ(status_line_row(r), c.status_row) << c.name << "\n" << t.screen();
+    EXPECT_EQ(t.screen().find("Terminal is"), std::string::npos) << c.name << "\n" << t.screen();
+    for (size_t i = 0; i < r.size(); ++i) EXPECT_LE(cells(r[i]).size(), 80u) << c.name << " row " << i + 1;
+
+    t.keys("S");
+    ASSERT_TRUE(t.wait_for("ROWATERM sky view")) << c.name << "\n" << t.screen();
+    const std::vector<std::string> v = all_rows(t, c.rows);
+    const std::string indent(static_cast<size_t>(c.view_col), ' ');
+    EXPECT_EQ(v[c.view_top - 1].rfind(indent + "  ROWATERM sky view", 0), 0u) << c.name << "\n" << t.screen();
+    const int legend = c.view_top + (c.rows < 25 ? 23 : 24);
+    EXPECT_EQ(v[legend - 1].rfind(indent + "in fix / tracked", 0), 0u) << c.name << "\n" << t.screen();
+    t.keys("S");
+    ASSERT_TRUE(t.wait_for("Press '?' to access the Keystroke Command List")) << c.name << "\n" << t.screen();
+    t.keys("Escape");
+    ASSERT_TRUE(t.wait_for("Press ESC to exit program")) << c.name << "\n" << t.screen();
+    t.keys("Escape");
+    EXPECT_EQ(t.exit_status(), 0) << c.name;
+  }
+}
+
+// Resizing while it runs re-lays the screen: the status line follows the
+// last row, and the report window the rows in between.
+TEST(Terminal, AResizeReLaysTheScreen) {
+  Session s({"--seed=5"});
+  ASSERT_TRUE(s.ready());
+  TmuxSession& t = s.term();
+  ASSERT_TRUE(t.wait_for("SLLA:")) << t.screen();
+  ASSERT_TRUE(TmuxSession::poll(10.0, [&] { return status_line_row(all_rows(t, 25)) == 25; })) << t.screen();
+  const struct {
+    int cols, rows, status_row;
+  } steps[] = {{120, 40, 40}, {80, 24, 0}, {80, 25, 25}};
+  for (const auto& st : steps) {
+    t.resize(st.cols, st.rows);
+    EXPECT_TRUE(TmuxSession::poll(10.0, [&] {
+      const std::vector<std::string> r = all_rows(t, st.rows);
+      return status_line_row(r) == st.status_row;
+    })) << st.cols << "x" << st.rows << "\n" << t.screen();
+  }
   t.keys("Escape");
   ASSERT_TRUE(t.wait_for("Press ESC to exit program")) << t.screen();
   t.keys("Escape");
