@@ -105,7 +105,7 @@ int run(const STATION_OPTIONS& opt) {
   consoles_configure(opt.max_consoles, opt.console_queue);
   consoles_set_sender(stream_send_packet);
   char listening[512], err[512];
-  if (!station_log_start(opt.log_dir, err, sizeof err)) {
+  if (!station_log_start(opt.log_dir, opt.compress, opt.keep_days, err, sizeof err)) {
     say(SAY_LEVEL::kError, "%s", err);
     if (opt.simulate) sim_stop();
     return 1;

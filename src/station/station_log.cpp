@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "protocol/unpack.h"
+#include "rawlog/log_upkeep.h"
 #include "rawlog/rawlog.h"
 #include "serial/serial.h"
 #include "station/receiver_stream.h"
@@ -14,11 +15,42 @@ constexpr uint8_t kTimeReportCode = 0x41;
 // How long written bytes may wait in the stream's buffer (the log's rule).
 constexpr uint32_t kWriteOutMs = 250;
 
+static char log_dir[kFilenameSize];
+static bool compressing = false;
+static double keep_days = 0;
+// Between the note of a new hour and the opening of its file: a file closed
+// then is an hour's file done with.
+static bool switching = false;
+
 // Bytes went into the stream's buffer since it was last written out.
 static bool unwritten = false;
 static uint32_t unwritten_since_ms = 0;
 
+static void upkeep_tell(bool failure, const char* line) {
+  say(failure ? SAY_LEVEL::kError : SAY_LEVEL::kInfo, "%s", line);
+}
+
+static void remove_old() {
+  if (keep_days > 0) remove_old_logs(log_dir, keep_days, rowastream ? rowafilename : "", upkeep_tell);
+}
+
+// The hour's file just closed is compressed; then, with the new hour's file
+// open, files beyond the days kept go.
+static void upkeep(LOG_NOTE note, const char* name) {
+  if (note == LOG_NOTE::kNewHour) {
+    switching = true;
+    return;
+  }
+  if (!switching) return;
+  if (note == LOG_NOTE::kClosed && compressing) compress_queue(name);
+  if (note != LOG_NOTE::kClosed) {
+    switching = false;
+    remove_old();
+  }
+}
+
 static void on_note(LOG_NOTE note, const char* name, int err) {
+  upkeep(note, name);
   char line[kFilenameSize + 160];
   log_note_line(note, name, err, line, sizeof line);
   if (line[0] == '\0') return;
@@ -84,8 +116,11 @@ static const STREAM_OBSERVER observer = {on_bytes, on_packet, nullptr};
 
 const STREAM_OBSERVER* station_log_observer() { return &observer; }
 
-bool station_log_start(const char* dir, char* err, size_t errlen) {
+bool station_log_start(const char* dir, bool compress, double days, char* err, size_t errlen) {
   log_reset();
+  std::snprintf(log_dir, sizeof log_dir, "%s", dir ? dir : "");
+  keep_days = days;
+  switching = false;
   if (!log_set_dir(dir)) {
     std::snprintf(err, errlen, "the log directory name %s is too long", dir);
     return false;
@@ -95,6 +130,12 @@ bool station_log_start(const char* dir, char* err, size_t errlen) {
   rowafiletype = 2;
   unwritten = false;
   loop_add_clock(&write_out_clock);
+  compressing = compress;
+  if (compress && !compress_start(upkeep_tell, err, errlen)) {
+    log_dir_unlock();
+    return false;
+  }
+  remove_old();
   return true;
 }
 
@@ -112,6 +153,7 @@ const char* station_log_file() { return rowastream ? rowafilename : ""; }
 bool station_log_stop() {
   const bool complete = log_close();
   if (!complete) say(SAY_LEVEL::kError, "the log of this run is incomplete: see the log error said before");
+  compress_stop();
   log_dir_unlock();
   return complete;
 }

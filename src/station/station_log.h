@@ -6,9 +6,12 @@
 #include <cstddef>
 
 // Locks `dir` (null or "": the working directory) and starts hourly logging
-// into it; the notes of the log become the station's messages. False with
-// one line in `err` when the directory cannot be had.
-bool station_log_start(const char* dir, char* err, size_t errlen);
+// into it; the notes of the log become the station's messages. With
+// `compress` each hour's file, once closed, is compressed in the background;
+// with `keep_days` above 0 files older than that are removed at the start
+// and at every hour. False with one line in `err` when the directory cannot
+// be had.
+bool station_log_start(const char* dir, bool compress, double keep_days, char* err, size_t errlen);
 
 // The stream observer that writes the receiver's bytes to the log and
 // switches its hourly files.

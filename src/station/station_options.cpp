@@ -18,6 +18,8 @@ static const char kHelp[] =
     "  --simulate             the built-in simulated receiver\n"
     "  --line=BAUD,DATA,PARITY,STOP  line settings (default 9600,8,O,1)\n"
     "  --log-dir=DIR          hourly raw logs Twww-hhh.ROW go here (default .)\n"
+    "  --compress             compress each closed hour's log to NAME.zst\n"
+    "  --keep-days=N          remove logs older than N days (default: keep all)\n"
     "  --listen=[HOST:]PORT   serve consoles that may command the receiver\n"
     "  --listen-ro=[HOST:]PORT  serve consoles that only watch\n"
     "  --max-consoles=N       consoles attached at once (default 16)\n"
@@ -112,6 +114,12 @@ OPTIONS_RESULT parse_station_options(int argc, char** argv, STATION_OPTIONS* opt
     } else if ((v = value_of(a, "log-dir"))) {
       ok = copy_value(v, opt->log_dir, sizeof opt->log_dir);
       expected = "a directory";
+    } else if (std::strcmp(a, "--compress") == 0) {
+      opt->compress = true;
+    } else if ((v = value_of(a, "keep-days"))) {
+      ok = parse_count(v, 1, 36500, &n);
+      if (ok) opt->keep_days = static_cast<double>(n);
+      expected = "a number of days from 1 to 36500";
     } else if ((v = value_of(a, "listen"))) {
       ok = copy_value(v, opt->listen, sizeof opt->listen);
       expected = "[HOST:]PORT";

@@ -18,6 +18,8 @@ struct STATION_OPTIONS {
   char listen[kListenSpecSize];     // read-write consoles, "[HOST:]PORT"; empty:
                                     // none
   char listen_ro[kListenSpecSize];  // read-only consoles; empty: none
+  bool compress;                    // each closed hour's file compressed to NAME.zst
+  double keep_days;                 // files older than this many days removed; 0 keeps all
   int max_consoles;
   size_t console_queue;     // bytes a console may fall behind
   MONITOR_OPTIONS monitor;  // --http, --stale, --poll

@@ -6,9 +6,12 @@
 
 #include "station/station_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "platform/log_reader.h"
 #include "scratch_dir.h"
 #include "serial/pty_pair.h"
 #include "station/station_run.h"
@@ -25,11 +29,25 @@ namespace {
 
 const std::string kRowasim = std::string(ROWA_BUILD_DIR) + "/rowasim";
 
+// The bytes a log holds, a compressed one read through the log reader.
 std::string file_text(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  std::unique_ptr<LOG_READER> r(new LOG_READER);
+  std::string out;
+  if (!log_open(r.get(), name.c_str())) return out;
+  uint8_t buf[65536];
+  for (ssize_t n; (n = log_read(r.get(), buf, sizeof buf)) > 0;) out.append(reinterpret_cast<char*>(buf), n);
+  return out;
+}
+
+// What rowadump makes of the log `name`.
+std::string dump_of(const std::string& name) {
+  std::string out;
+  FILE* p = popen((std::string(ROWA_BUILD_DIR) + "/rowadump " + name).c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
 }
 
 // The simulated receiver 24 s of GPS time before an hour ends (GPS time is
@@ -57,7 +75,13 @@ TEST(StationLog, EqualsTheReceiversRecordAcrossEverything) {
   std::filesystem::create_directory(logs);
   auto sim = std::make_unique<ChildProcess>(sim_args(link, dir.file("rec1"), 0));
   ASSERT_NE(sim->first_line(), "");
-  const std::vector<std::string> station_args = {"--device=" + link, "--log-dir=" + logs, "--listen=0"};
+  // An old log of another week, which --keep-days removes at the start.
+  const std::string old_log = logs + "/T346-001.ROW";
+  std::ofstream(old_log) << "old";
+  const timespec old_times[2] = {{std::time(nullptr) - 3 * 86400, 0}, {std::time(nullptr) - 3 * 86400, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, old_log.c_str(), old_times, 0), 0);
+  const std::vector<std::string> station_args = {"--device=" + link, "--log-dir=" + logs, "--listen=0", "--compress",
+                                                 "--keep-days=2"};
   auto station = std::make_unique<StationRun>(station_args);
   const int port = station->port_of("consoles");
   ASSERT_GT(port, 0) << station->messages();
@@ -74,6 +98,13 @@ TEST(StationLog, EqualsTheReceiversRecordAcrossEverything) {
   const std::string hour71 = logs + "/T347-071.ROW", hour72 = logs + "/T347-072.ROW";
   ASSERT_NE(station->wait_for("Closing '" + hour71 + "'.", 25.0), std::string::npos) << station->messages();
   ASSERT_NE(station->wait_for("Opened '" + hour72 + "'"), std::string::npos) << station->messages();
+  EXPECT_NE(station->messages().find("removed '" + old_log + "': older than the days kept"), std::string::npos)
+      << station->messages();
+  EXPECT_FALSE(std::filesystem::exists(old_log));
+  // The closed hour is compressed in the background, and its plain file goes.
+  ASSERT_NE(station->wait_for("compressed '" + hour71 + "' to '" + hour71 + ".zst'"), std::string::npos)
+      << station->messages();
+  EXPECT_FALSE(std::filesystem::exists(hour71));
 
   // logrotate's way: rename, then SIGHUP; the new bytes go to a new file.
   std::filesystem::rename(hour72, hour72 + ".1");
@@ -83,7 +114,7 @@ TEST(StationLog, EqualsTheReceiversRecordAcrossEverything) {
 
   // A restart within the hour, while the receiver holds still: the second
   // station appends to the hour's file.
-  const std::vector<std::string> names = {hour71, hour72 + ".1", hour72};
+  const std::vector<std::string> names = {hour71 + ".zst", hour72 + ".1", hour72};
   kill(sim->pid(), SIGSTOP);
   std::string got;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -114,8 +145,12 @@ TEST(StationLog, EqualsTheReceiversRecordAcrossEverything) {
   for (const std::string& n : names) got += file_text(n);
   EXPECT_EQ(got.size(), record.size());
   EXPECT_TRUE(got == record);
-  // The first file begins with what came before the first time report.
-  EXPECT_EQ(got.compare(0, 64, record, 0, 64), 0);
+  // rowadump reads the compressed hour as it reads the same bytes plain.
+  const std::string plain = dir.file("hour71-plain.ROW");
+  std::ofstream(plain, std::ios::binary) << file_text(hour71 + ".zst");
+  const std::string text = dump_of(hour71 + ".zst");
+  EXPECT_NE(text.find("GPS time: "), std::string::npos) << text;
+  EXPECT_EQ(text, dump_of(plain));
   kill(sim->pid(), SIGCONT);
 }
 

@@ -126,10 +126,10 @@ TEST(StationOptions, TheProgramRefusesABadLineWithStatus1) {
 
 TEST(StationOptions, HttpIsOffUnlessAskedForAndItsValuesAreKept) {
   const struct {
-    const char *name;
+    const char* name;
     std::vector<std::string> args;
     bool http;
-    const char *host;
+    const char* host;
     uint16_t port;
     double stale_s, poll_s;
   } cases[] = {
@@ -138,7 +138,7 @@ TEST(StationOptions, HttpIsOffUnlessAskedForAndItsValuesAreKept) {
       {"another port", {"--simulate", "--http=9000"}, true, "127.0.0.1", 9000, 10, 5},
       {"another address", {"--simulate", "--http=[::1]:0", "--stale=2.5", "--poll=0"}, true, "::1", 0, 2.5, 0},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     STATION_OPTIONS opt;
     std::string out, err;
     ASSERT_EQ(parse(c.args, &opt, &out, &err), OPTIONS_RESULT::kRun) << c.name << ": " << err;
@@ -159,7 +159,7 @@ TEST(StationOptions, HttpIsOffUnlessAskedForAndItsValuesAreKept) {
       {{"--simulate", "--poll=x"}, "bad value in '--poll=x': give seconds, 0 for never"},
       {{"--simulate", "--poll=nan"}, "bad value in '--poll=nan'"},
   };
-  for (const auto &c : refused) {
+  for (const auto& c : refused) {
     STATION_OPTIONS opt;
     std::string out, err;
     EXPECT_EQ(parse(c.args, &opt, &out, &err), OPTIONS_RESULT::kRefused) << c.args[1];
