@@ -37,6 +37,7 @@ expected="./usr/bin/rowadump
 ./usr/bin/rowasim
 ./usr/bin/rowastation
 ./usr/bin/rowaterm
+./usr/lib/systemd/system/rowastation@.service
 ./usr/share/bash-completion/completions/rowadump
 ./usr/share/bash-completion/completions/rowasim
 ./usr/share/bash-completion/completions/rowastation

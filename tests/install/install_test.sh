@@ -13,6 +13,7 @@ expected="bin/rowadump
 bin/rowasim
 bin/rowastation
 bin/rowaterm
+lib/systemd/system/rowastation@.service
 share/bash-completion/completions/rowadump
 share/bash-completion/completions/rowasim
 share/bash-completion/completions/rowastation
