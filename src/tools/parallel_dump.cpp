@@ -490,10 +490,14 @@ void pdump_feed(const uint8_t* bytes, size_t n) {
   }
 }
 
-void pdump_skip(size_t n) {
+void pdump_skip(size_t n, const ROWAPKT* packet) {
   if (format != PDUMP_JSON) return;
   end_raw_line();
   in_offset += static_cast<long long>(n);
+  if (!packet || packet->code != 0x41) return;
+  // A batch takes the clock where it begins: the next one begins here.
+  submit();
+  gps_clock_update(&stream_clock, packet);
 }
 
 void pdump_flush() {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "protocol/packet.h"
+
 enum PDUMP_FORMAT {
   PDUMP_TEXT,  // the report window's text
   PDUMP_JSON,  // one JSON object a line for each report and raw line
@@ -27,8 +29,10 @@ void pdump_new_stream(const char* file = nullptr);
 void pdump_feed(const uint8_t* bytes, size_t n);
 
 // Counts `n` bytes of the current stream left out (outside a time window),
-// so JSON offsets go on pointing into the input.
-void pdump_skip(size_t n);
+// so JSON offsets go on pointing into the input; a GPS time report among
+// them (`packet`, the packet they complete, or null) still sets the JSON
+// objects' week and UTC offset.
+void pdump_skip(size_t n, const ROWAPKT* packet);
 
 // Writes out everything fed so far (before an error message, say).
 void pdump_flush();

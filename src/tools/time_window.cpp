@@ -18,7 +18,7 @@ constexpr size_t kHeldSize = 2 * kMaxPacketData + 8;
 
 double from_s, to_s;
 void (*pass_on)(const uint8_t*, size_t);
-void (*leave_out)(size_t);
+void (*leave_out)(size_t, const ROWAPKT*);
 ROWAPKT rpt;
 uint8_t held[kHeldSize];
 size_t held_len;
@@ -29,12 +29,13 @@ bool inside() {
   return !std::isnan(now) && now >= from_s && now < to_s;
 }
 
-void decide(const uint8_t* bytes, size_t n) {
+// `packet`: the packet the bytes complete, or null.
+void decide(const uint8_t* bytes, size_t n, const ROWAPKT* packet = nullptr) {
   if (n == 0) return;
   if (inside())
     pass_on(bytes, n);
   else
-    leave_out(n);
+    leave_out(n, packet);
 }
 
 }  // namespace
@@ -70,7 +71,8 @@ bool window_parse_time(const char* t, double* gps_s) {
   return *gps_s >= 0;
 }
 
-void window_start(double from, double to, void (*feed)(const uint8_t*, size_t), void (*skip)(size_t)) {
+void window_start(double from, double to, void (*feed)(const uint8_t*, size_t),
+                  void (*skip)(size_t, const ROWAPKT*)) {
   from_s = from;
   to_s = to;
   pass_on = feed;
@@ -105,8 +107,8 @@ void window_feed(const uint8_t* bytes, size_t n) {
     i += took;
     if (rpt.status == PS_COMPLETE) {
       fixes_report(&rpt);
+      decide(held, held_len, &rpt);
       rpt.status = PS_OUTSIDE;
-      decide(held, held_len);
       held_len = 0;
     } else if (rpt.status == PS_OUTSIDE) {
       fixes_raw(bytes[i - 1]);

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "protocol/packet.h"
+
 // Reads a time as --from and --to take it: ISO 8601 UTC
 // ("2025-01-01T03:00:00Z", seconds and the Z optional, or a date alone) or
 // GPS "WEEK:SECONDS", into GPS seconds since the epoch. UTC is taken 18 s
@@ -16,8 +18,10 @@ bool window_parse_time(const char* text, double* gps_s);
 
 // Starts passing on the bytes of streams within [from_s, to_s): `feed`
 // receives those inside it, `skip` the count of the bytes left out (so
-// offsets into the input stay right).
-void window_start(double from_s, double to_s, void (*feed)(const uint8_t* bytes, size_t n), void (*skip)(size_t n));
+// offsets into the input stay right) and the packet they complete, if any
+// (so the time reports before the window still date the reports in it).
+void window_start(double from_s, double to_s, void (*feed)(const uint8_t* bytes, size_t n),
+                  void (*skip)(size_t n, const ROWAPKT* packet));
 
 // A new stream: the framing starts afresh, the time goes on.
 void window_new_stream();

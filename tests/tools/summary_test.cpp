@@ -267,6 +267,40 @@ TEST(Summary, WindowsAcrossFileBoundaries) {
   }
 }
 
+// JSON lines within a window point into the input as given: each object's
+// offset is where its packet starts in the files, counted across them.
+TEST(Summary, JsonOffsetsWithinAWindowPointIntoTheInput) {
+  ScratchDir dir(ScratchDir::kStayOutside);
+  const std::string a = sim_log(dir, "a.row", 60), b = dir.file("b.row");
+  ASSERT_EQ(run_command(kRowasim + " --fixed-time=" + std::to_string(kStart + 60) + " --seed=4 --duration=60 --out=" + b)
+                .status,
+            0);
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  const std::string bytes = std::string((std::istreambuf_iterator<char>(fa)), std::istreambuf_iterator<char>()) +
+                            std::string((std::istreambuf_iterator<char>(fb)), std::istreambuf_iterator<char>());
+  const RUN r = run(dir, kRowadump + " --json --from=" + utc(40).substr(0, 19) + " --to=" + utc(80).substr(0, 19) +
+                             " " + a + " " + b);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::stringstream lines(r.out);
+  int objects = 0, positions = 0;
+  for (std::string line; std::getline(lines, line); ++objects) {
+    const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << line;
+    const size_t at = j["offset"].get<size_t>();
+    ASSERT_LT(at + 1, bytes.size());
+    EXPECT_EQ(bytes[at], '\x10') << line;
+    EXPECT_EQ(static_cast<uint8_t>(bytes[at + 1]), std::stoul(j["id"].get<std::string>(), nullptr, 16)) << line;
+    if (j["id"] == "0x4A") {
+      ++positions;
+      const std::string t = j["fields"]["utc"];
+      EXPECT_GE(t, utc(40)) << line;
+      EXPECT_LT(t, utc(80)) << line;
+    }
+  }
+  EXPECT_EQ(positions, 40);
+  EXPECT_GT(objects, positions);
+}
+
 // Every member of the object is in the page of docs/json.md on it.
 TEST(Summary, EveryMemberIsDocumented) {
   ScratchDir dir(ScratchDir::kStayOutside);

@@ -290,6 +290,29 @@ TEST(Track, GpxPointsKeepTheSchemasElementOrder) {
   }
 }
 
+// A log without a single position says so, once, and is no failure; one
+// whose fixes lack a time says that instead.
+TEST(Track, ALogWithoutPositionsSaysSo) {
+  ScratchDir dir;
+  const std::string times = write_file(dir, "times.row", sim_log(0x02, 20, {0x4A}));
+  const struct {
+    const char* name;
+    std::string files;
+    std::string err;
+  } cases[] = {
+      {"one log", times, "rowadump: no position fixes in " + times + "\n"},
+      {"two logs", times + " " + times, "rowadump: no position fixes in the 2 logs\n"},
+      {"standard input", "< " + times, "rowadump: no position fixes in standard input\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* format : {"csv", "gpx"}) {
+      const RUN r = run(dir, std::string("--track=") + format + " " + c.files);
+      EXPECT_EQ(r.status, 0) << c.name << " " << format;
+      EXPECT_EQ(r.err, c.err) << c.name << " " << format;
+    }
+  }
+}
+
 TEST(Track, BadFormatAndCombinationAreRefused) {
   ScratchDir dir;
   RUN r = run(dir, "--track=kml");
