@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "e2e/child_process.h"
 #include "e2e/prometheus_peer.h"
@@ -87,6 +91,109 @@ TEST(StationPrometheus, ScrapedAlertsFireAndClearWithTheReceiver) {
   EXPECT_TRUE(PrometheusPeer::poll_for([&] { return prom.alert_state("RowaLinkDown") == "firing"; }, 10))
       << "link down never fired";
 
+  kill(station.pid(), SIGTERM);
+  EXPECT_EQ(station.exit_status(10), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The frames of an event stream, each as its id, type and data.
+struct EVENT {
+  std::string id, type;
+  nlohmann::json data;
+};
+
+std::vector<EVENT> frames(const std::string& text) {
+  std::vector<EVENT> v;
+  size_t at = text.find("\r\n\r\n");
+  at = at == std::string::npos ? 0 : at + 4;
+  for (size_t end; (end = text.find("\n\n", at)) != std::string::npos; at = end + 2) {
+    EVENT e;
+    std::istringstream in(text.substr(at, end - at));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("id: ", 0) == 0) e.id = line.substr(4);
+      if (line.rfind("event: ", 0) == 0) e.type = line.substr(7);
+      if (line.rfind("data: ", 0) == 0) e.data = nlohmann::json::parse(line.substr(6), nullptr, false);
+    }
+    if (!e.id.empty()) v.push_back(e);
+  }
+  return v;
+}
+
+size_t count_reports(const std::string& text) {
+  size_t n = 0;
+  for (size_t at = text.find("event: report"); at != std::string::npos; at = text.find("event: report", at + 1)) ++n;
+  return n;
+}
+
+// Follows the reports live; a client that drops and comes back with the
+// last id it saw gets exactly what a client that stayed got; and each
+// report object is the one rowadump --json gives for the same bytes.
+TEST(StationEvents, LiveResumedAndTheSameObjectsAsRowadump) {
+  ScratchDir dir;
+  const std::string record = dir.file("sent.raw");
+  auto sim = std::make_unique<ChildProcess>(
+      std::vector<std::string>{kRowasim, "--tcp=0", "--seed=4", kSimAtFixedTime, "--record=" + record});
+  const std::string line = sim->first_line();
+  ASSERT_EQ(line.rfind(kAnnounce + "tcp:127.0.0.1:", 0), 0u) << line;
+  ChildProcess station({kRowastation, "--device=" + line.substr(kAnnounce.size()), "--http=127.0.0.1:0", "--poll=1"});
+  const uint16_t port = http_port_of(&station);
+  ASSERT_NE(port, 0) << "no HTTP port announced";
+
+  const std::string request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  HTTP_CLIENT stays(port);
+  stays.send(request + "\r\n");
+  auto drops = std::make_unique<HTTP_CLIENT>(port);
+  drops->send(request + "\r\n");
+  const std::string first = drops->read_until([](const std::string& s) { return count_reports(s) >= 5; }, 10000);
+  ASSERT_GE(count_reports(first), 5u) << "no reports live:\n" << first;
+  const std::vector<EVENT> seen = frames(first);
+  const std::string last_id = seen.back().id;
+  drops.reset();
+  // Reports go on meanwhile; the client comes back with its last id.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  HTTP_CLIENT back(port);
+  back.send(request + "Last-Event-ID: " + last_id + "\r\n\r\n");
+  const std::string resumed = back.read_until([](const std::string& s) { return count_reports(s) >= 30; }, 15000);
+  const std::vector<EVENT> after = frames(resumed);
+  ASSERT_FALSE(after.empty());
+  std::vector<EVENT> reference = frames(stays.read_until(
+      [&](const std::string& s) { return s.find("\nid: " + after.back().id + "\n") != std::string::npos; }, 10000));
+  size_t from = 0;
+  while (from < reference.size() && reference[from].id != last_id) ++from;
+  ASSERT_LT(from, reference.size()) << "the client that stayed never saw " << last_id;
+  ++from;
+  ASSERT_LE(from + after.size(), reference.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].id, reference[from + i].id) << i;
+    EXPECT_EQ(after[i].data, reference[from + i].data) << i;
+  }
+
+  // The bytes the receiver sent, decoded by rowadump.
+  kill(sim->pid(), SIGTERM);
+  ASSERT_EQ(sim->exit_status(10), 0);
+  ChildProcess dump({std::string(ROWA_BUILD_DIR) + "/rowadump", "--json", record});
+  ASSERT_EQ(dump.exit_status(20), 0);
+  std::map<long long, nlohmann::json> decoded;
+  std::istringstream lines(dump.all_output());
+  for (std::string l; std::getline(lines, l);) {
+    auto j = nlohmann::json::parse(l, nullptr, false);
+    if (j.is_discarded() || !j.contains("id")) continue;
+    j.erase("file");
+    decoded[j["offset"].get<long long>()] = j;
+  }
+  size_t compared = 0;
+  for (const EVENT& e : reference) {
+    if (e.type != "report") continue;
+    const auto it = decoded.find(e.data["offset"].get<long long>());
+    ASSERT_NE(it, decoded.end()) << "no report at " << e.data["offset"] << ": " << e.data.dump();
+    EXPECT_EQ(e.data, it->second) << "event " << e.id;
+    ++compared;
+  }
+  EXPECT_GE(compared, 30u);
   kill(station.pid(), SIGTERM);
   EXPECT_EQ(station.exit_status(10), 0);
 }
