@@ -32,14 +32,16 @@ start_station() {
   local name=$1 stream=$2 chunk=$3 interval=$4
   shift 4
   local d="$tmp/$name"
-  mkdir -p "$d/logs"
+  mkdir -p "$d"
   mkfifo "$d/hold"
   "$build/rowa_ptyfeed" "$stream" "$chunk" "$interval" "$d/slave" < "$d/hold" > "$d/feed.out" &
   feeder_pid=$!
   pids+=("$feeder_pid")
   exec {hold_fd}> "$d/hold"
   for _ in $(seq 100); do [ -s "$d/slave" ] && break; sleep 0.05; done
-  "$build/rowastation" --device="$(cat "$d/slave")" --line=115200,8,N,1 --log-dir="$d/logs" "$@" 2> "$d/station.err" &
+  # The line is paced like 115200 baud by the feeder; a pseudo-terminal has
+  # no speed of its own.
+  "$build/rowastation" --device="$(cat "$d/slave")" "$@" 2> "$d/station.err" &
   station_pid=$!
   pids+=("$station_pid")
   for _ in $(seq 400); do [ -s "$d/feed.out" ] && break; sleep 0.02; done
@@ -111,7 +113,8 @@ gap=$(curl -s -m 2 -N -H 'Last-Event-ID: 1' "http://127.0.0.1:$http/events" | he
 stop_station
 
 echo "station alone:                      $alone % of one core"
-echo "with Prometheus (1 s) and 4 events: $watched % of one core ($(awk -v a="$alone" -v w="$watched" 'BEGIN { printf "%.2f", a > 0 ? w / a : 0 }') times); scrape up: $scraped; events seen by one client: $events"
+ratio=$(awk -v a="$alone" -v w="$watched" 'BEGIN { printf "%.2f", (a > 0 ? w / a : 0) }')
+echo "with Prometheus (1 s) and 4 events: $watched % of one core ($ratio times); scrape up: $scraped; events seen by one client: $events"
 echo "/metrics median over $scrapes requests: $median_ms ms"
 echo "peak memory with the event buffer full: $((peak_kib / 1024)) MiB ($peak_kib KiB); buffer wrapped: $gap"
 awk -v a="$alone" -v w="$watched" -v m="$median_ms" -v k="$peak_kib" -v g="$gap" 'BEGIN {

@@ -33,6 +33,8 @@ EVENT_KEY evicted_newest;
 EVENT_KEY newest;
 std::mutex lock;
 std::atomic<void (*)()> wake_hook{nullptr};
+// Events were added since the last flush (written by the adding thread).
+bool added;
 
 // Written by the adding thread only.
 GPS_CLOCK stream_clock;
@@ -85,7 +87,7 @@ void add(EVENT_KEY key, const char* type, const char* json, size_t json_len) {
     write_off += len;
     newest = key;
   }
-  if (void (*wake)() = wake_hook.load()) wake();
+  added = true;
 }
 
 // The next key at stream place `pos`: a report's own, or the next free
@@ -109,6 +111,7 @@ void events_reset(EVENT_LIMITS l) {
   evicted = false;
   evicted_newest = newest = 0;
   stream_clock = {};
+  added = false;
 }
 
 void events_note_report(const ROWAPKT* rpt, unsigned long long stream_start, unsigned long long stream_end) {
@@ -132,6 +135,12 @@ void events_note_station(const char* type, const char* what, const char* detail,
 }
 
 void events_on_add(void (*wake)()) { wake_hook = wake; }
+
+void events_flush() {
+  if (!added) return;
+  added = false;
+  if (void (*wake)() = wake_hook.load()) wake();
+}
 
 bool event_key_parse(const char* id, EVENT_KEY* key) {
   if (*id < '0' || *id > '9') return false;

@@ -36,8 +36,13 @@ void events_note_report(const ROWAPKT* rpt, unsigned long long stream_start, uns
 // (`detail` may be null).
 void events_note_station(const char* type, const char* what, const char* detail, unsigned long long stream_pos);
 
-// Calls `wake` (may be null) after every event added, from the adding thread.
+// Sets what events_flush calls (may be null).
 void events_on_add(void (*wake)());
+
+// Calls the wake set by events_on_add when events were added since the
+// last flush; the adding thread calls it once everything received so far
+// has been noted, so the readers are woken once for a batch of events.
+void events_flush();
 
 // Parses an SSE id ("P" or "P.N") into its key; false when `id` is no id.
 bool event_key_parse(const char* id, EVENT_KEY* key);

@@ -21,11 +21,14 @@ MON_STATE published;
 std::mutex published_lock;
 // PRNs given by the unfinished run of 0x5C reports, if one is open.
 bool run_open;
+// The working copy holds news since the last publication.
+bool dirty;
 bool run_prns[kMonPrns];
 
 void stamp(MON_STAMP* s, uint32_t now_ms) { *s = {true, now_ms}; }
 
 void publish() {
+  dirty = false;
   ++working.epoch;
   std::lock_guard<std::mutex> hold(published_lock);
   published = working;
@@ -187,14 +190,17 @@ void mon_reset(const char* device) {
 void mon_note_bytes(size_t n, uint32_t now_ms) {
   working.bytes += n;
   stamp(&working.last_byte, now_ms);
+  dirty = true;
 }
 
 void mon_note_report(const ROWAPKT* rpt, uint32_t now_ms) {
   const bool tracking = rpt->code == 0x5C && rpt->len > 0;
-  // A satellite the run already gave starts the next run: the previous one
-  // was whole.
-  if (run_open && (!tracking || run_prns[rpt->buf[0]])) {
-    publish();
+  if (tracking && (!run_open || run_prns[rpt->buf[0]])) {
+    // A run begins: what came before it is whole, the previous run
+    // included when this satellite starts the next one.
+    if (dirty) publish();
+    close_run();
+  } else if (run_open && !tracking) {
     close_run();
   }
   ++working.packets[rpt->code];
@@ -209,27 +215,36 @@ void mon_note_report(const ROWAPKT* rpt, uint32_t now_ms) {
   if (tracking) {
     run_open = true;
     run_prns[rpt->buf[0]] = true;
-  } else {
-    publish();
   }
+  dirty = true;
 }
 
-void mon_note_sent() { ++working.packets_sent; }
+void mon_flush() {
+  if (dirty && !run_open) publish();
+}
+
+void mon_note_sent() {
+  ++working.packets_sent;
+  dirty = true;
+}
 
 void mon_note_line(const MON_LINE& line) {
   working.line = line;
-  if (!run_open) publish();
+  dirty = true;
+  mon_flush();
 }
 
 void mon_note_log(const MON_LOG& log) {
   working.log = log;
-  if (!run_open) publish();
+  dirty = true;
+  mon_flush();
 }
 
 void mon_note_consoles(uint32_t attached, unsigned long long dropped) {
   working.consoles = attached;
   working.consoles_dropped = dropped;
-  if (!run_open) publish();
+  dirty = true;
+  mon_flush();
 }
 
 void mon_snapshot(MON_STATE* out) {

@@ -87,19 +87,24 @@ struct MON_STATE {
 // what the station reads from.
 void mon_reset(const char* device);
 
-// Notes `n` bytes received at `now_ms` (the station's clock).
+// Notes `n` bytes received at `now_ms` (the station's clock), published
+// with the next flush.
 void mon_note_bytes(size_t n, uint32_t now_ms);
 
-// Notes one complete received report: its facts go into the working copy,
-// which is published unless the report is part of an unfinished epoch (a
-// run of per-satellite 0x5C reports, ended by the next report of another
-// kind or by a satellite the run already gave).
+// Notes one complete received report: its facts go into the working copy.
+// An epoch is whole but for a run of per-satellite 0x5C reports, which is
+// whole once the next report of another kind or a satellite the run already
+// gave comes; the state before a run begins is published then.
 void mon_note_report(const ROWAPKT* rpt, uint32_t now_ms);
 
-// Notes a packet sent to the receiver.
+// Publishes the working copy when it holds news and no run is unfinished;
+// called once everything received so far has been noted.
+void mon_flush();
+
+// Notes a packet sent to the receiver (published with the next flush).
 void mon_note_sent();
 
-// The station's own facts, published at once.
+// The station's own facts, published at once unless a run is unfinished.
 void mon_note_line(const MON_LINE& line);
 void mon_note_log(const MON_LOG& log);
 void mon_note_consoles(uint32_t attached, unsigned long long dropped);

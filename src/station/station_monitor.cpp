@@ -18,12 +18,33 @@ namespace {
 // The station's own facts are looked at this often while nothing arrives,
 // so a lost receiver shows within half a second.
 constexpr uint32_t kFactsMs = 500;
+// Event streams are woken at most this often: a few wake-ups a second
+// cost the station little, one for every read from the line would cost
+// more than the rest of the monitoring.
+constexpr uint32_t kWakeMs = 200;
 
 uint64_t packet_start;
 MON_LINE line_seen;
 uint32_t consoles_seen;
 unsigned long long dropped_seen;
 uint32_t facts_ms;
+bool wake_pending;
+uint32_t wake_ms;
+
+void wake_streams(uint32_t now_ms) {
+  events_flush();
+  wake_pending = false;
+  wake_ms = now_ms;
+}
+
+// Wakes the event streams now, or once kWakeMs have passed since the last.
+void wake_soon(uint32_t now_ms) {
+  if (now_ms - wake_ms >= kWakeMs) {
+    wake_streams(now_ms);
+  } else {
+    wake_pending = true;
+  }
+}
 
 void on_bytes(const uint8_t*, size_t n, size_t first_start, uint64_t pos) {
   if (first_start < n) packet_start = pos + first_start;
@@ -61,7 +82,11 @@ void note_facts() {
   }
 }
 
-void on_flush() { note_facts(); }
+void on_flush() {
+  note_facts();
+  mon_flush();
+  wake_soon(clock_ms());
+}
 
 const STREAM_OBSERVER observer = {on_bytes, on_packet, on_flush};
 
@@ -73,6 +98,17 @@ int facts_wait_ms(uint32_t now_ms) {
 void facts_tick(uint32_t now_ms) {
   facts_ms = now_ms;
   note_facts();
+  wake_soon(now_ms);
+}
+
+int wake_wait_ms(uint32_t now_ms) {
+  if (!wake_pending) return -1;
+  const uint32_t since = now_ms - wake_ms;
+  return since >= kWakeMs ? 0 : static_cast<int>(kWakeMs - since);
+}
+
+void wake_tick(uint32_t now_ms) {
+  if (wake_wait_ms(now_ms) == 0) wake_streams(now_ms);
 }
 
 bool send_question(const ROWAPKT* pkt) {
@@ -83,6 +119,7 @@ bool send_question(const ROWAPKT* pkt) {
 
 const LOOP_CLOCK facts_clock = {facts_wait_ms, facts_tick};
 const LOOP_CLOCK poll_clock = {poll_wait_ms, poll_tick};
+const LOOP_CLOCK wake_clock = {wake_wait_ms, wake_tick};
 
 }  // namespace
 
@@ -112,6 +149,9 @@ bool monitor_start(const MONITOR_OPTIONS& o, const char* device, const char* log
   loop_add_clock(&facts_clock);
   poll_setup(o.poll_s, send_question);
   loop_add_clock(&poll_clock);
+  wake_pending = false;
+  wake_ms = clock_ms();
+  loop_add_clock(&wake_clock);
   const bool v6 = std::strchr(o.address.host, ':') != nullptr;
   std::snprintf(where, wherelen, ", HTTP on %s%s%s:%u", v6 ? "[" : "", o.address.host, v6 ? "]" : "", http_port());
   return true;

@@ -115,6 +115,27 @@ TEST(EventBuffer, ReadsOnlyWholeFramesIntoASmallBuffer) {
   EXPECT_EQ(seen, (std::vector<std::string>{"10", "20", "30", "40", "50"}));
 }
 
+int wakes;
+
+// Readers are woken once for a batch, and not at all without news.
+TEST(EventBuffer, AFlushWakesTheReadersOnceForItsBatch) {
+  events_reset(kEventLimits);
+  wakes = 0;
+  events_on_add([] { ++wakes; });
+  events_flush();
+  EXPECT_EQ(wakes, 0);
+  for (int i = 1; i <= 3; ++i) events_note_report(health(0, 0).get(), i * 10 - 9, i * 10);
+  EXPECT_EQ(wakes, 0) << "woken before the batch was whole";
+  events_flush();
+  EXPECT_EQ(wakes, 1);
+  events_flush();
+  EXPECT_EQ(wakes, 1);
+  events_note_station("console", "attached", nullptr, 30);
+  events_flush();
+  EXPECT_EQ(wakes, 2);
+  events_on_add(nullptr);
+}
+
 TEST(EventBuffer, ParsesOnlyItsOwnIds) {
   struct Case {
     const char* id;

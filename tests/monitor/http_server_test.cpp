@@ -180,6 +180,7 @@ TEST_F(HttpServer, ThousandIdleConnectionsLeaveOthersServed) {
   for (size_t i = 0; i < idle.size(); i += 2) idle[i]->send("GET /metr");
 
   events_note_report(health(0, 0).get(), 1, 6);
+  events_flush();
   const std::string got =
       stream.read_until([](const std::string& s) { return s.find("id: 6\n") != std::string::npos; }, 5000);
   EXPECT_NE(got.find("id: 6\nevent: report\n"), std::string::npos) << got;
@@ -212,6 +213,7 @@ TEST_F(HttpServer, EventsComeAsTheyHappenAndResumeAfterTheLastId) {
   EXPECT_NE(head.find("Content-Type: text/event-stream"), std::string::npos) << head;
   for (int i = 1; i <= 3; ++i) {
     events_note_report(health(0, 0).get(), i * 10 - 9, i * 10);
+    events_flush();
     const std::string id = "\nid: " + std::to_string(i * 10) + "\n";
     EXPECT_NE(stream->read_until(has(id), 5000).find(id), std::string::npos) << "event " << i << " not seen live";
   }
@@ -221,6 +223,7 @@ TEST_F(HttpServer, EventsComeAsTheyHappenAndResumeAfterTheLastId) {
   events_note_station("log", "opened", "T300-012.ROW", 30);
   events_note_report(health(0, 0).get(), 31, 40);
   events_note_report(health(0, 0).get(), 41, 50);
+  events_flush();
   HTTP_CLIENT again(port_);
   again.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nLast-Event-ID: 20\r\n\r\n");
   const std::string got = again.read_until(has("\nid: 50\n"), 5000);
@@ -244,6 +247,7 @@ TEST_F(HttpServer, ASlowClientIsDroppedNotWaitedFor) {
   constexpr int kEvents = 40000;
   for (int i = 1; i <= kEvents; ++i) {
     events_note_report(health(0, 0).get(), i * 10 - 9, i * 10);
+    if (i % 10 == 0) events_flush();
     // The reading client keeps up: it has each hundred before the next.
     if (i % 100 == 0) reader.read_until(has("\nid: " + std::to_string(i * 10) + "\n"), 5000);
   }

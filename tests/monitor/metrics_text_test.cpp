@@ -33,6 +33,7 @@ void whole_epoch() {
 std::string scrape(uint32_t now_ms, double stale_s = 10) {
   static MON_STATE s;
   static char buf[512 * 1024];
+  mon_flush();
   mon_snapshot(&s);
   TEXT_OUT out = text_out(buf, sizeof buf);
   metrics_text(&s, now_ms, kWall, stale_s, &out);

@@ -9,8 +9,10 @@ namespace {
 class StationState : public ::testing::Test {
  protected:
   void SetUp() override { mon_reset("/dev/ttyS0"); }
+  // What a reader sees once the station has noted everything received.
   static MON_STATE snap() {
     static MON_STATE s;
+    mon_flush();
     mon_snapshot(&s);
     return s;
   }
@@ -38,6 +40,17 @@ TEST_F(StationState, ARoundOfTrackingReportsIsShownOnlyWhenWhole) {
   s = snap();
   EXPECT_FLOAT_EQ(s.sat[3].elev_deg, 11) << "the second round, whole";
   EXPECT_FLOAT_EQ(s.sat[7].elev_deg, 31);
+}
+
+// Nothing is shown before the station has noted everything received.
+TEST_F(StationState, NewsIsShownAtTheFlush) {
+  mon_note_report(health(0, 0).get(), 10);
+  MON_STATE s;
+  mon_snapshot(&s);
+  EXPECT_FALSE(s.health.heard);
+  mon_flush();
+  mon_snapshot(&s);
+  EXPECT_TRUE(s.health.heard);
 }
 
 TEST_F(StationState, SignalLevelsListEveryTrackedSatellite) {
