@@ -8,13 +8,34 @@
 #include "console/pc_port.h"
 #include "rawlog/rawlog.h"
 
+// The first word the command line did not use, and whether it followed a
+// bare -f (a log name given with a space).
+static const char* refused_word = nullptr;
+static bool refused_after_bare_f = false;
+
+static int refuse(const char* word, bool after_bare_f) {
+  refused_word = word;
+  refused_after_bare_f = after_bare_f;
+  return 1;
+}
+
+const char* cmdline_refused_word(bool* after_bare_f) {
+  *after_bare_f = refused_after_bare_f;
+  return refused_word;
+}
+
 int ParseCommandLine(int argc, char** argv) {
   int retval = 1;
+  refused_word = nullptr;
+  refused_after_bare_f = false;
+  bool after_bare_f = false;
   // argv[0] is skipped: here a program path such as /usr/bin/rowaterm starts
   // with an option character, and /c.../rowaterm would read as -c.
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (arg[0] != '-' && arg[0] != '/') continue;
+    // Nothing given is dropped: a word that is no option refuses the line.
+    if (arg[0] != '-' && arg[0] != '/') return refuse(arg, after_bare_f);
+    after_bare_f = false;
     const char* value = arg + 2;
     switch (arg[1]) {
       case 'c':
@@ -35,6 +56,7 @@ int ParseCommandLine(int argc, char** argv) {
       case 'F':
         if (value[0] == '\0') {
           rowafiletype = 2;
+          after_bare_f = true;
         } else {
           // The name is recorded here, cut to the size of the name buffer;
           // the file is opened once the screen is up, since the dialog may
@@ -44,7 +66,7 @@ int ParseCommandLine(int argc, char** argv) {
         }
         break;
       default:
-        break;
+        return refuse(arg, false);
     }
   }
   return retval;

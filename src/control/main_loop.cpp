@@ -314,9 +314,19 @@ int rowaterm_main(int argc, char** argv) {
     fputs("\n\n", stdout);
     print_usage(stdout);
     fflush(stdout);
+    bool after_bare_f = false;
+    if (const char* word = cmdline_refused_word(&after_bare_f)) {
+      if (after_bare_f)
+        fprintf(stderr, "rowaterm: '%s' is not used: for a named log write -fNAME, without a space\n", word);
+      else if (word[0] == '-' || word[0] == '/')
+        fprintf(stderr, "rowaterm: unknown option '%s'\n", word);
+      else
+        fprintf(stderr, "rowaterm: unexpected argument '%s'\n", word);
+    }
     // A script that checks the status must see the refused command line.
     return 1;
   }
+  apply_line_option(&pdef);
   if (SIO_ERROR error; !initsio(&pdef, &error)) return port_failure(&error);
 
   // Signals only raise a flag for the main flow, which then shuts down

@@ -5,8 +5,10 @@
 #include "console/windows.h"
 #include "control/status_line.h"
 #include "serial/device_list.h"
+#include "serial/line_settings.h"
 #include "serial/replay_device.h"
 #include "serial/serial.h"
+#include "serial/tcp_device.h"
 #include "sim/sim_pty.h"
 
 static const char* const usage_text[] = {
@@ -18,8 +20,13 @@ static const char* const usage_text[] = {
     "\nIf no filename specified, output is divided into hourly files.\n",
 };
 
+// Said after the usage text, which speaks of DOS ports only.
+static const char try_text[] =
+    "Try 'rowaterm --device=PATH' for a serial device, 'rowaterm --simulate' without one, or 'rowaterm --help'.\n";
+
 void print_usage(FILE* out) {
   for (const char* line : usage_text) fputs(line, out);
+  fputs(try_text, out);
 }
 
 // One line an option; the bash completion reads the options from here.
@@ -35,11 +42,13 @@ static const char help_text[] =
     "  --simulate        the built-in simulated receiver as port 1\n"
     "  --replay=FILE     play the raw log FILE back as the receiver; nothing is sent\n"
     "  --speed=X|max     with --replay: X times as fast as recorded (default 1)\n"
+    "  --line=BAUD,DATA,PARITY,STOP  the PC port's line at start, e.g. 9600,8,N,1\n"
     "  --no-status       leave the last row empty instead of showing the status line\n"
     "  --list            list this machine's serial devices and end\n"
     "  --help            show this text and end\n"
     "  --version         show the version and end\n"
     "\n"
+    "A lone PATH (/dev/ttyUSB0, tcp:HOST:PORT) is taken as --device=PATH.\n"
     "Options may also start with / and letters may be upper case (/C2).\n"
     "Keys: '?' lists the keystroke commands; S shows the sky view (S or Esc closes).\n";
 
@@ -59,6 +68,23 @@ static int start_simulation() {
   return -1;
 }
 
+// The line settings of --line, put on the port once -c has given it its
+// defaults.
+static bool line_given = false;
+static PORT_DEF line_settings;
+
+void apply_line_option(PORT_DEF* pdef) {
+  if (!line_given) return;
+  pdef->baud_code = line_settings.baud_code;
+  pdef->databits = line_settings.databits;
+  pdef->parity_code = line_settings.parity_code;
+  pdef->stopbits = line_settings.stopbits;
+}
+
+// A word that names a device by itself, as a user of other terminal
+// programs gives it: a device file or a TCP port server.
+static bool is_device_word(const char* a) { return std::strncmp(a, "/dev/", 5) == 0 || tcp_is_device_path(a); }
+
 static bool has_port_option(int argc, char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -69,12 +95,15 @@ static bool has_port_option(int argc, char* const* argv) {
 
 int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
   out->argc = 0;
+  line_given = false;
   bool names_device = false;
   bool replay = false, speed_given = false;
   int devices_named = 0;
+  const char* first_device = nullptr;
   for (int i = 0; i < argc; ++i) {
     char* a = argv[i];
-    if (i == 0 || std::strncmp(a, "--", 2) != 0) {
+    const bool device_word = i > 0 && is_device_word(a);
+    if (!device_word && (i == 0 || std::strncmp(a, "--", 2) != 0)) {
       if (out->argc >= kMaxArgs) {
         fprintf(stderr, "rowaterm: too many arguments (at most %d)\n", kMaxArgs);
         return 1;
@@ -82,7 +111,7 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
       out->argv[out->argc++] = a;
       continue;
     }
-    const char* name = a + 2;
+    const char* name = device_word ? "" : a + 2;
     if (std::strcmp(name, "help") == 0) {
       fputs(help_text, stdout);
       return 0;
@@ -98,7 +127,16 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
     if (std::strcmp(name, "simulate") == 0) {
       if (const int status = start_simulation(); status >= 0) return status;
       names_device = true;
-      ++devices_named;
+      if (++devices_named == 1) first_device = a;
+      continue;
+    }
+    if (std::strncmp(name, "line=", 5) == 0) {
+      char why[128];
+      if (!parse_line_settings(name + 5, &line_settings, why, sizeof why)) {
+        fprintf(stderr, "rowaterm: %s: %s\n", a, why);
+        return 1;
+      }
+      line_given = true;
       continue;
     }
     if (std::strcmp(name, "no-status") == 0) {
@@ -115,7 +153,9 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
       continue;
     }
     const char* path = nullptr;
-    if (std::strncmp(name, "replay=", 7) == 0) {
+    if (device_word) {
+      path = a;
+    } else if (std::strncmp(name, "replay=", 7) == 0) {
       // The log file is the device: a replay of it through the driver.
       path = name + 7;
       replay = true;
@@ -137,10 +177,15 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
       return 1;
     }
     names_device = true;
-    ++devices_named;
+    if (++devices_named == 1) first_device = a;
   }
   if (replay && devices_named > 1) {
     fprintf(stderr, "rowaterm: --replay plays a log in place of the receiver; leave out --device and --simulate\n");
+    return 1;
+  }
+  // The one that would have lost is never dropped without a word.
+  if (devices_named > 1) {
+    fprintf(stderr, "rowaterm: '%s' and another argument both name the receiver; give one of them\n", first_device);
     return 1;
   }
   if (speed_given && !replay) {

@@ -1,9 +1,11 @@
 #pragma once
-// Long options (--device, --simulate, --no-status, --list, --help,
-// --version), taken out of the command line before the short options are
-// parsed.
+// Long options (--device, --simulate, --replay, --speed, --line,
+// --no-status, --list, --help, --version) and a lone device path, taken out
+// of the command line before the short options are parsed.
 
 #include <cstdio>
+
+#include "serial/serial.h"
 
 constexpr int kMaxArgs = 64;
 
@@ -19,5 +21,10 @@ struct ROWA_ARGS {
 // (--help, --version, a bad long option).
 int parse_long_options(int argc, char** argv, ROWA_ARGS* out);
 
-// Writes the usage text of a command-line syntax error.
+// Writes the usage text of a command-line syntax error, followed by the line
+// that points to --device, --simulate and --help.
 void print_usage(FILE* out);
+
+// Puts the line settings of a --line option, if one was given, into `pdef`;
+// called once the short options have given the port its defaults.
+void apply_line_option(PORT_DEF* pdef);

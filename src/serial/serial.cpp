@@ -18,6 +18,7 @@
 #include <mutex>
 #include <utility>
 
+#include "serial/replay_device.h"
 #include "serial/tcp_device.h"
 
 // Single producer (the device's reader), single consumer (the main flow):
@@ -342,6 +343,16 @@ static const SERIAL_DEVICE* device_for_path(const char* path) {
 
 constexpr char kNotFound[] = "Serial Port setup error: RS232 not found.";
 
+// The set-up message of a device that cannot be opened: "RS232 not found"
+// only when the device is not there, since for any other reason (no
+// permission, in use, refused) it sends the user looking in the wrong place
+// and the device's own reason says it all. A replayed log is no RS232 port
+// and a TCP port server no file.
+static const char* open_failure_message(const SERIAL_DEVICE* dev, const char* path) {
+  if (dev == replay_device() || tcp_is_device_path(path)) return "";
+  return access(path, F_OK) != 0 && errno == ENOENT ? kNotFound : "";
+}
+
 // A failed set-up holds nothing afterwards; the caller, which owns the
 // terminal, tells the user.
 static bool setup_failure(SIO_ERROR* error, const char* message, const char* detail) {
@@ -354,7 +365,7 @@ static bool setup_failure(SIO_ERROR* error, const char* message, const char* det
 }
 
 void sio_error_print(const SIO_ERROR* error, const char* program, FILE* out) {
-  fprintf(out, "%s\n", error->message);
+  if (error->message[0] != '\0') fprintf(out, "%s\n", error->message);
   if (error->detail[0] != '\0') fprintf(out, "%s: %s\n", program, error->detail);
 }
 
@@ -410,14 +421,14 @@ bool initsio(PORT_DEF* pdef, SIO_ERROR* error) {
     const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (fd < 0) {
       snprintf(err, sizeof err, "cannot create the receive wake-up: %s", std::strerror(errno));
-      return setup_failure(error, kNotFound, err);
+      return setup_failure(error, "", err);
     }
     slot->store(fd, std::memory_order_release);
   }
 
   snprintf(err, sizeof err, "%s: cannot be opened", path);
   const bool opened = dev->open(path, settings, err, sizeof err) == 0;
-  if (!opened && (!same_device || bad_settings)) return setup_failure(error, kNotFound, err);
+  if (!opened && (!same_device || bad_settings)) return setup_failure(error, open_failure_message(dev, path), err);
   open_device = dev;
   device_closed = !opened;
   if (bad_settings) return setup_failure(error, settings_message, nullptr);

@@ -32,7 +32,7 @@ constexpr int kReopenIntervalMs = 500;     // between two attempts to open a los
 
 // Why the port could not be set up, in the words the user is told.
 struct SIO_ERROR {
-  char message[96];               // "Serial Port setup error: RS232 not found."
+  char message[96];               // "Serial Port setup error: RS232 not found.", or "" when the detail says it all
   char detail[kDeviceErrorSize];  // the device's reason naming it, or ""
 };
 
@@ -44,8 +44,8 @@ struct SIO_ERROR {
 // with the reason in *error when `error` is not null; nothing is open then.
 bool initsio(PORT_DEF* pdef, SIO_ERROR* error = nullptr);
 
-// Writes the lines of a failed set-up to `out`: the message, then, when the
-// device gave a reason, "PROGRAM: DETAIL".
+// Writes the lines of a failed set-up to `out`: the message, if any, then,
+// when the device gave a reason, "PROGRAM: DETAIL".
 void sio_error_print(const SIO_ERROR* error, const char* program, FILE* out);
 
 // Takes the oldest received byte (0..255) from the ring buffer; -1 when it

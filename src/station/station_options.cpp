@@ -53,22 +53,6 @@ static bool parse_count(const char* s, unsigned long long lo, unsigned long long
   return true;
 }
 
-bool parse_line_settings(const char* s, PORT_DEF* pdef) {
-  unsigned long baud, data, stop;
-  char parity, tail;
-  if (std::sscanf(s, "%lu,%lu,%c,%lu%c", &baud, &data, &parity, &stop, &tail) != 4) return false;
-  int code = 0;
-  while (code <= 9 && (75ul << code) != baud) ++code;
-  static const char kParities[] = "NOE";
-  const char* p = std::strchr(kParities, parity >= 'a' ? parity - 'a' + 'A' : parity);
-  if (code > 9 || data < 5 || data > 8 || stop < 1 || stop > 2 || !p || parity == '\0') return false;
-  pdef->baud_code = static_cast<int16_t>(code);
-  pdef->databits = static_cast<int16_t>(data - 5);
-  pdef->parity_code = kParityCodes[p - kParities];
-  pdef->stopbits = static_cast<int16_t>(stop - 1);
-  return true;
-}
-
 // The value of `--name=VALUE` in `arg`, or null when `arg` is another option.
 static const char* value_of(const char* arg, const char* name) {
   const size_t n = std::strlen(name);

@@ -1,6 +1,7 @@
 #pragma once
 // The station's command line.
 
+#include "serial/line_settings.h"
 #include <cstddef>
 #include <cstdio>
 
@@ -30,8 +31,3 @@ enum class OPTIONS_RESULT { kRun, kDone, kRefused };
 // Fills `opt` from the command line. kDone after --help or --version (their
 // text on `out`), kRefused after one line on `err` that says why.
 OPTIONS_RESULT parse_station_options(int argc, char** argv, STATION_OPTIONS* opt, FILE* out, FILE* err);
-
-// Reads "BAUD,DATA,PARITY,STOP" (9600,8,O,1; parity N, O or E) into the
-// line settings of `pdef`; false, `pdef` unchanged, when it is not one the
-// driver can set.
-bool parse_line_settings(const char* s, PORT_DEF* pdef);

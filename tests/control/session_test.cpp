@@ -436,7 +436,9 @@ TEST_F(Session, ParseCommandLine) {
       {"slash and upper case", {"rowaterm", "/C2"}, 0, 2},
       {"first digit only", {"rowaterm", "-c12"}, 0, 1},
       {"the last -c counts", {"rowaterm", "-c1", "-c2"}, 0, 2},
-      {"other letters ignored", {"rowaterm", "-x", "plain", "-c1"}, 0, 1},
+      {"another letter is refused", {"rowaterm", "-x", "-c1"}, 1, 0},
+      {"a stray word is refused", {"rowaterm", "-c1", "plain"}, 1, 0},
+      {"a word after a bare -f is refused", {"rowaterm", "-c1", "-f", "LOG.ROW"}, 1, 0},
       {"program path read as a bad -c", {"/cad/bin/rowaterm", "-c1"}, 0, 1},
       {"program path read as -c2", {"/c2/rowaterm"}, 1, 0},
   };
@@ -477,6 +479,17 @@ TEST_F(Session, ProgramPathIsNoFileOption) {
   EXPECT_EQ(rowafiletype, 1);
 }
 
+// The usage text of a refused command line, and the line after it that
+// leads a user of today's machines on.
+const char kUsage[] =
+    "\n\n\nSyntax error. Correct Syntax:"
+    "\nROWATERM -c<n> -f<filename>"
+    "\nComm Port must be specified by command line argument"
+    "\n-c1 for COM1, -c2 for COM2, -c0 for KWELBOX"
+    "\nBinary output file name optional: -f<filename>"
+    "\nIf no filename specified, output is divided into hourly files.\n"
+    "Try 'rowaterm --device=PATH' for a serial device, 'rowaterm --simulate' without one, or 'rowaterm --help'.\n";
+
 TEST_F(Session, SyntaxErrorPrintsUsageExitsWithStatus1AndReleasesThePort) {
   const struct {
     const char* name;
@@ -493,14 +506,7 @@ TEST_F(Session, SyntaxErrorPrintsUsageExitsWithStatus1AndReleasesThePort) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(run(&s, c.args), 1) << c.name;
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
-              "\n\n\nSyntax error. Correct Syntax:"
-              "\nROWATERM -c<n> -f<filename>"
-              "\nComm Port must be specified by command line argument"
-              "\n-c1 for COM1, -c2 for COM2, -c0 for KWELBOX"
-              "\nBinary output file name optional: -f<filename>"
-              "\nIf no filename specified, output is divided into hourly files.\n")
-        << c.name;
+    EXPECT_EQ(out, kUsage) << c.name;
     EXPECT_FALSE(loopback_is_open()) << c.name;
   }
 }
@@ -511,6 +517,83 @@ TEST_F(Session, DeviceAloneStandsForPort1) {
   ASSERT_NE(loopback_settings(), nullptr);
   EXPECT_EQ(loopback_settings()->port, 1);
   EXPECT_STREQ(serial_device_path(1), "loop1");
+}
+
+// Command lines as users type them: what each leads to (the device opened
+// and its line, or the log), or the refusal with the usage, the line that
+// names the word not used, and status 1. Nothing given is dropped.
+struct CMDLINE_RUN {
+  const char* name;
+  std::vector<const char*> args;
+  int status;
+  bool usage;           // the usage text on standard output
+  const char* said;     // standard error
+  const char* device;   // the device of the open port, null for none
+  int16_t port;
+  PORT_DEF line;        // its settings: baud code, data bits, parity code, stop bits
+  int16_t log_type;     // rowafiletype afterwards
+};
+
+TEST_F(Session, CommandLinesAndWhereTheyLead) {
+  const PORT_DEF k9600_8O1 = {0, 7, 3, 0, 8};
+  const CMDLINE_RUN cases[] = {
+      {"a lone device path is --device", {"rowaterm", "/dev/ttyUSB0"}, 0, false, "", "/dev/ttyUSB0", 1, k9600_8O1, 1},
+      {"a name by id", {"rowaterm", "/dev/serial/by-id/usb-FTDI_A1-if00-port0"}, 0, false, "",
+       "/dev/serial/by-id/usb-FTDI_A1-if00-port0", 1, k9600_8O1, 1},
+      {"a TCP port server", {"rowaterm", "tcp:127.0.0.1:4001"}, 0, false, "", "tcp:127.0.0.1:4001", 1, k9600_8O1, 1},
+      {"-c1 and a device path open the path", {"rowaterm", "-c1", "/dev/ttyUSB0"}, 0, false, "", "/dev/ttyUSB0", 1,
+       k9600_8O1, 1},
+      {"-c2 and a device path", {"rowaterm", "/dev/ttyUSB1", "-c2"}, 0, false, "", "/dev/ttyUSB1", 2, k9600_8O1, 1},
+      {"--line sets the line", {"rowaterm", "/dev/ttyUSB0", "--line=4800,7,E,2"}, 0, false, "", "/dev/ttyUSB0", 1,
+       {0, 6, 2, 1, 24}, 1},
+      {"--line before -c still counts", {"rowaterm", "--line=38400,8,N,1", "-c2", "--device=loop2"}, 0, false, "",
+       "loop2", 2, {0, 9, 3, 0, 0}, 1},
+      {"a bare -f logs hourly", {"rowaterm", "-f", "/dev/ttyUSB0"}, 0, false, "", "/dev/ttyUSB0", 1, k9600_8O1, 2},
+      {"a log name after a space", {"rowaterm", "--simulate", "-f", "mylog.ROW"}, 1, true,
+       "rowaterm: 'mylog.ROW' is not used: for a named log write -fNAME, without a space\n", nullptr, 0, {}, 2},
+      {"-b is no option", {"rowaterm", "--device=X", "-b", "115200"}, 1, true, "rowaterm: unknown option '-b'\n",
+       nullptr, 0, {}, 1},
+      {"-x is no option", {"rowaterm", "-c1", "-x"}, 1, true, "rowaterm: unknown option '-x'\n", nullptr, 0, {}, 1},
+      {"a stray word", {"rowaterm", "-c1", "now"}, 1, true, "rowaterm: unexpected argument 'now'\n", nullptr, 0, {}, 1},
+      {"-h", {"rowaterm", "-h"}, 1, true, "rowaterm: unknown option '-h'\n", nullptr, 0, {}, 1},
+      {"no arguments", {"rowaterm"}, 1, true, "", nullptr, 0, {}, 1},
+      {"two devices", {"rowaterm", "/dev/ttyUSB0", "--device=/dev/ttyUSB1"}, 1, false,
+       "rowaterm: '/dev/ttyUSB0' and another argument both name the receiver; give one of them\n", nullptr, 0, {}, 1},
+      {"a wrong part of --line", {"rowaterm", "--device=X", "--line=9600,9,N,1"}, 1, false,
+       "rowaterm: --line=9600,9,N,1: data bits '9': give 5, 6, 7 or 8\n", nullptr, 0, {}, 1},
+      {"a speed the port has no code for", {"rowaterm", "--device=X", "--line=115200,8,N,1"}, 1, false,
+       "rowaterm: --line=115200,8,N,1: speed '115200': give 75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200 or "
+       "38400\n",
+       nullptr, 0, {}, 1},
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    Script s;
+    s.steps = {{.capture = true}};  // taken only by a session that started
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = run(&s, c.args);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_EQ(out, c.usage ? kUsage : "") << c.name;
+    EXPECT_EQ(err, c.said) << c.name;
+    EXPECT_EQ(rowafiletype, c.log_type) << c.name;
+    if (!c.device) {
+      EXPECT_TRUE(s.screens.empty()) << c.name << ": the session started";
+      continue;
+    }
+    EXPECT_EQ(s.screens.size(), 1u) << c.name << ": the session did not start";
+    const PORT_DEF* d = loopback_settings();
+    ASSERT_NE(d, nullptr) << c.name;
+    EXPECT_EQ(d->port, c.port) << c.name;
+    EXPECT_STREQ(serial_device_path(c.port), c.device) << c.name;
+    EXPECT_EQ(d->baud_code, c.line.baud_code) << c.name;
+    EXPECT_EQ(d->databits, c.line.databits) << c.name;
+    EXPECT_EQ(d->parity_code, c.line.parity_code) << c.name;
+    EXPECT_EQ(d->stopbits, c.line.stopbits) << c.name;
+  }
 }
 
 TEST_F(Session, LongOptionValueIsNotTakenForAShortOption) {

@@ -317,14 +317,16 @@ TEST(TerminalStatusLine, NoStatusLeavesRow25Empty) {
 
 TEST(TerminalErrors, ADeviceThatIsNoSerialPortIsReportedWithStatus1) {
   const std::string cmd = kRowaterm + " -c1 --device=/dev/null </dev/null 2>&1";
-  // /dev/null is no serial device, so the set-up error comes first.
+  // /dev/null is there but no serial device: its reason alone, without the
+  // "not found" of a device that is missing.
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   char buf[512] = {};
   const size_t n = fread(buf, 1, sizeof buf - 1, p);
   const int st = pclose(p);
   EXPECT_EQ(WEXITSTATUS(st), 1);
-  EXPECT_NE(std::string(buf, n).find("Serial Port setup error: RS232 not found.\n"), std::string::npos) << buf;
+  EXPECT_EQ(std::string(buf, n).find("RS232 not found"), std::string::npos) << buf;
+  EXPECT_NE(std::string(buf, n).find("rowaterm: /dev/null: "), std::string::npos) << buf;
 }
 
 TEST(TerminalErrors, WithoutATerminalSaysSoAndReleasesThePort) {

@@ -48,7 +48,8 @@ term=$work/bin/rowaterm
 expect "--device=" "$term" --dev
 expect "--help" "$term" --he
 expect "-c1 -c2" "$term" -c
-expect "--list" "$term" --li
+expect "--line= --list" "$term" --li
+expect "--line=" "$term" --lin
 expect "--replay=" "$term" --rep
 # Readline splits at '=': the value is a word of its own, or the cursor
 # stands right after the '='.

@@ -22,6 +22,8 @@
 namespace {
 
 const char kNotFound[] = "^Serial Port setup error: RS232 not found\\.\nrowaterm: ";
+// A device that is there but cannot be used: its reason alone.
+const char kReasonOnly[] = "^rowaterm: ";
 
 std::string regex_escape(const std::string& s) {
   std::string out;
@@ -132,9 +134,10 @@ TEST_F(SetupFailure, DefinitionChecksInOrder) {
 
 TEST_F(SetupFailure, MissingDeviceIsReportedBeforeBadSettings) {
   serial_use_device(loopback_device());
+  ASSERT_EQ(serial_set_device("/nonexistent/ttyQ8"), 0);
   loopback_fail_open("unplugged");
   const std::string bad_speed = said({1, 16, 3, 0, 8});
-  EXPECT_TRUE(matches(bad_speed, std::string(kNotFound) + "/dev/ttyS0: unplugged\n$")) << bad_speed;
+  EXPECT_TRUE(matches(bad_speed, std::string(kNotFound) + "/nonexistent/ttyQ8: unplugged\n$")) << bad_speed;
   const std::string port0 = said({0, 7, 3, 0, 8});
   EXPECT_TRUE(matches(port0, "^Serial Port setup error 1\\.\n$")) << port0;
 }
@@ -157,7 +160,8 @@ TEST_F(SetupFailure, MissingDevicePath) {
 TEST_F(SetupFailure, RegularFileIsNoSerialDevice) {
   use_plain_file(0600);
   const std::string lines = said({1, 7, 3, 0, 8});
-  EXPECT_TRUE(matches(lines, std::string(kNotFound) + regex_escape(temp_file) + ": not a terminal device\n$")) << lines;
+  EXPECT_TRUE(matches(lines, std::string(kReasonOnly) + regex_escape(temp_file) + ": not a terminal device\n$"))
+      << lines;
 }
 
 // The group is named only when it may read and write the device; otherwise
@@ -187,7 +191,7 @@ TEST_F(SetupFailure, PermissionDeniedExplainsWhoMayGrantAccess) {
                       : "the device belongs to " + regex_escape(owner) + ":" + regex_escape(grp) + " with mode " +
                             mode_text + ": an administrator must grant access, for example with a udev rule";
     EXPECT_EXIT(open_in_child({1, 7, 3, 0, 8}), ::testing::ExitedWithCode(1),
-                std::string(kNotFound) + regex_escape(temp_file) + ": Permission denied; " + hint + "\n$")
+                std::string(kReasonOnly) + regex_escape(temp_file) + ": Permission denied; " + hint + "\n$")
         << c.name;
     std::remove(temp_file.c_str());
   }
@@ -213,7 +217,7 @@ TEST_F(SetupFailure, DeviceLockedByAnotherOpen) {
     ASSERT_EQ(serial_set_device(pty.slave), 0) << c.name;
     const std::string lines = said({1, 7, 3, 0, 8});
     EXPECT_TRUE(
-        matches(lines, std::string(kNotFound) + regex_escape(pty.slave) + ": another program is using the device\n$"))
+        matches(lines, std::string(kReasonOnly) + regex_escape(pty.slave) + ": another program is using the device\n$"))
         << c.name << ": " << lines;
     int exclusive = -1;
     ASSERT_EQ(ioctl(holder, TIOCGEXCL, &exclusive), 0) << c.name;
@@ -236,7 +240,7 @@ TEST_F(SetupFailure, DeviceHeldExclusivelyByAnotherProgram) {
   }
   ASSERT_EQ(serial_set_device(pty.slave), 0);
   EXPECT_EXIT(open_in_child({1, 7, 3, 0, 8}), ::testing::ExitedWithCode(1),
-              std::string(kNotFound) + pty.slave + ": another program is using the device\n$");
+              std::string(kReasonOnly) + pty.slave + ": another program is using the device\n$");
   close(holder);
   pty_close_master(&pty);
 }
