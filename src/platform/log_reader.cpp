@@ -87,6 +87,19 @@ ssize_t log_read(LOG_READER* r, uint8_t* out, size_t n) {
       r->in_pos += take;
       return static_cast<ssize_t>(take);
     }
+    if (!r->compressed && r->in_pos == r->in_len && n >= sizeof r->in / 2) {
+      // A plain log is read straight into a large buffer, with no copy.
+      for (;;) {
+        const ssize_t got = read(r->fd, out, n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+          fail(r, std::strerror(errno));
+          return -1;
+        }
+        r->file_offset += got;
+        return got;
+      }
+    }
     if (r->compressed && (r->in_pos < r->in_len || r->in_frame)) {
       ZSTD_inBuffer ib = {r->in, r->in_len, r->in_pos};
       ZSTD_outBuffer ob = {out, n, 0};
