@@ -133,6 +133,7 @@ int run(const STATION_OPTIONS& opt) {
   stream_observe(station_log_observer());
   stream_observe(consoles_observer());
   stream_observe(status_observer());
+  if (opt.monitor.http) stream_observe(monitor_observer());
   stream_start(&opt.line);
   loop_add_clock(&watchdog_clock);
   say(SAY_LEVEL::kInfo, "started on %s%s", serial_device_label(opt.line.port), listening);

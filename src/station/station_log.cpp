@@ -49,8 +49,13 @@ static void upkeep(LOG_NOTE note, const char* name) {
   }
 }
 
+static void (*note_watcher)(LOG_NOTE note, const char* name, int err) = nullptr;
+
+void station_log_watch(void (*watch)(LOG_NOTE note, const char* name, int err)) { note_watcher = watch; }
+
 static void on_note(LOG_NOTE note, const char* name, int err) {
   upkeep(note, name);
+  if (note_watcher) note_watcher(note, name, err);
   char line[kFilenameSize + 160];
   log_note_line(note, name, err, line, sizeof line);
   if (line[0] == '\0') return;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "rawlog/rawlog.h"
+
 // Locks `dir` (null or "": the working directory) and starts hourly logging
 // into it; the notes of the log become the station's messages. With
 // `compress` each hour's file, once closed, is compressed in the background;
@@ -17,6 +19,10 @@ bool station_log_start(const char* dir, bool compress, double keep_days, char* e
 // switches its hourly files.
 struct STREAM_OBSERVER;
 const STREAM_OBSERVER* station_log_observer();
+
+// Calls `watch` (null: nothing) with every note of the log as well, after
+// the station has said it: for the network views.
+void station_log_watch(void (*watch)(LOG_NOTE note, const char* name, int err));
 
 // Closes the current file and opens one of the same name (after logrotate
 // renamed it), losing no byte.

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "serial/serial.h"
 #include "station/consoles.h"
+#include "station/station_log.h"
 #include "station/receiver_stream.h"
 #include "station/service_loop.h"
 
@@ -44,6 +45,68 @@ void wake_soon(uint32_t now_ms) {
   } else {
     wake_pending = true;
   }
+}
+
+// The log's bytes of this run: those of the files closed, and the open
+// file's since it was opened (a file appended to starts at its old end).
+struct LOG_COUNT {
+  unsigned long long closed_bytes;
+  long open_base;
+  long open_pos;
+  uint32_t errors;
+};
+LOG_COUNT log_count;
+MON_LOG log_seen;
+
+const char* base_name(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+void on_log_note(LOG_NOTE note, const char* name, int) {
+  const char* what = nullptr;
+  const char* file;
+  long size;
+  switch (note) {
+    case LOG_NOTE::kOpened:
+    case LOG_NOTE::kAppending:
+      log_count.open_base = log_file_status(&file, &size) ? size : 0;
+      log_count.open_pos = log_count.open_base;
+      what = note == LOG_NOTE::kOpened ? "opened" : "appending";
+      break;
+    case LOG_NOTE::kClosed:
+      log_count.closed_bytes += static_cast<unsigned long long>(log_count.open_pos - log_count.open_base);
+      log_count.open_base = log_count.open_pos = 0;
+      what = "closed";
+      break;
+    case LOG_NOTE::kWriteFailed:
+    case LOG_NOTE::kOpenFailed:
+    case LOG_NOTE::kCloseFailed:
+      ++log_count.errors;
+      what = note == LOG_NOTE::kWriteFailed ? "write failed" : note == LOG_NOTE::kOpenFailed ? "open failed" : "close failed";
+      break;
+    default:
+      return;
+  }
+  events_note_station("log", what, base_name(name), stream_position());
+}
+
+void note_log() {
+  MON_LOG log = {};
+  const char* file;
+  long size;
+  if (log_file_status(&file, &size)) {
+    log_count.open_pos = size;
+    std::snprintf(log.current, sizeof log.current, "%s", base_name(file));
+  }
+  log.bytes_written = log_count.closed_bytes + static_cast<unsigned long long>(log_count.open_pos - log_count.open_base);
+  log.write_errors = log_count.errors;
+  if (log.bytes_written == log_seen.bytes_written && log.write_errors == log_seen.write_errors &&
+      std::strcmp(log.current, log_seen.current) == 0) {
+    return;
+  }
+  log_seen = log;
+  mon_note_log(log);
 }
 
 void on_bytes(const uint8_t*, size_t n, size_t first_start, uint64_t pos) {
@@ -84,6 +147,7 @@ void note_facts() {
 
 void on_flush() {
   note_facts();
+  note_log();
   mon_flush();
   wake_soon(clock_ms());
 }
@@ -98,6 +162,7 @@ int facts_wait_ms(uint32_t now_ms) {
 void facts_tick(uint32_t now_ms) {
   facts_ms = now_ms;
   note_facts();
+  note_log();
   wake_soon(now_ms);
 }
 
@@ -144,7 +209,9 @@ bool monitor_start(const MONITOR_OPTIONS& o, const char* device, const char* log
   if (!o.http) return true;
   http_routes_setup(o.stale_s, log_dir);
   if (!http_start(o.address, err, errlen)) return false;
-  stream_observe(&observer);
+  log_count = {};
+  log_seen = {};
+  station_log_watch(on_log_note);
   facts_ms = clock_ms();
   loop_add_clock(&facts_clock);
   poll_setup(o.poll_s, send_question);
@@ -157,4 +224,9 @@ bool monitor_start(const MONITOR_OPTIONS& o, const char* device, const char* log
   return true;
 }
 
-void monitor_stop() { http_stop(); }
+const STREAM_OBSERVER* monitor_observer() { return &observer; }
+
+void monitor_stop() {
+  station_log_watch(nullptr);
+  http_stop();
+}

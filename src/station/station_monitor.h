@@ -25,5 +25,10 @@ MONITOR_OPTIONS monitor_default_options();
 bool monitor_start(const MONITOR_OPTIONS& o, const char* device, const char* log_dir, char* where, size_t wherelen,
                    char* err, size_t errlen);
 
+// The stream observer that feeds the views, for the station to add after
+// the log when HTTP is served.
+struct STREAM_OBSERVER;
+const STREAM_OBSERVER* monitor_observer();
+
 // Ends the event streams and closes the HTTP port.
 void monitor_stop();

@@ -130,16 +130,17 @@ size_t count_reports(const std::string& text) {
 }
 
 // Follows the reports live; a client that drops and comes back with the
-// last id it saw gets exactly what a client that stayed got; and each
-// report object is the one rowadump --json gives for the same bytes.
+// last id it saw gets exactly what a client that stayed got; each report
+// object is the one rowadump --json gives for the station's log; the log is
+// served by name only.
 TEST(StationEvents, LiveResumedAndTheSameObjectsAsRowadump) {
   ScratchDir dir;
-  const std::string record = dir.file("sent.raw");
   auto sim = std::make_unique<ChildProcess>(
-      std::vector<std::string>{kRowasim, "--tcp=0", "--seed=4", kSimAtFixedTime, "--record=" + record});
+      std::vector<std::string>{kRowasim, "--tcp=0", "--seed=4", kSimAtFixedTime});
   const std::string line = sim->first_line();
   ASSERT_EQ(line.rfind(kAnnounce + "tcp:127.0.0.1:", 0), 0u) << line;
-  ChildProcess station({kRowastation, "--device=" + line.substr(kAnnounce.size()), "--http=127.0.0.1:0", "--poll=1"});
+  ChildProcess station({kRowastation, "--device=" + line.substr(kAnnounce.size()), "--log-dir=" + dir.path(),
+                        "--http=127.0.0.1:0", "--poll=1"});
   const uint16_t port = http_port_of(&station);
   ASSERT_NE(port, 0) << "no HTTP port announced";
 
@@ -172,10 +173,23 @@ TEST(StationEvents, LiveResumedAndTheSameObjectsAsRowadump) {
     EXPECT_EQ(after[i].data, reference[from + i].data) << i;
   }
 
-  // The bytes the receiver sent, decoded by rowadump.
-  kill(sim->pid(), SIGTERM);
-  ASSERT_EQ(sim->exit_status(10), 0);
-  ChildProcess dump({std::string(ROWA_BUILD_DIR) + "/rowadump", "--json", record});
+  // The log is listed and served, a range of it too, and nothing else is.
+  const auto listing = nlohmann::json::parse(http_get(port, "/logs").body, nullptr, false);
+  ASSERT_TRUE(listing.is_array() && listing.size() == 1) << listing.dump();
+  const std::string log_name = listing[0]["name"];
+  const HTTP_ANSWER part = http_get(port, "/logs/" + log_name, "GET", "Range: bytes=0-99\r\n");
+  EXPECT_EQ(part.status, 206) << part.head;
+  std::ifstream log_file(dir.file(log_name), std::ios::binary);
+  std::string start(100, '\0');
+  log_file.read(start.data(), 100);
+  EXPECT_EQ(part.body, start);
+  EXPECT_EQ(http_get(port, "/logs/..%2f..%2fetc%2fpasswd").status, 404);
+  EXPECT_EQ(http_get(port, "/logs/.rowaterm-lock").status, 404);
+
+  // The station's log, decoded by rowadump.
+  kill(station.pid(), SIGTERM);
+  EXPECT_EQ(station.exit_status(10), 0);
+  ChildProcess dump({std::string(ROWA_BUILD_DIR) + "/rowadump", "--json", dir.file(log_name)});
   ASSERT_EQ(dump.exit_status(20), 0);
   std::map<long long, nlohmann::json> decoded;
   std::istringstream lines(dump.all_output());
@@ -194,8 +208,6 @@ TEST(StationEvents, LiveResumedAndTheSameObjectsAsRowadump) {
     ++compared;
   }
   EXPECT_GE(compared, 30u);
-  kill(station.pid(), SIGTERM);
-  EXPECT_EQ(station.exit_status(10), 0);
 }
 
 }  // namespace
