@@ -1,0 +1,387 @@
+// The station's live page. Everything shown comes from the station itself:
+// /api/state (the latest facts, each with its age), /api/history (the last
+// hour), /api/wander (the position statistics of a window), /logs, and the
+// event stream /events, which tells the page when to look again.
+'use strict';
+
+const SVG = 'http://www.w3.org/2000/svg';
+const $ = (id) => document.getElementById(id);
+
+const page = {
+  state: null,        // the last /api/state
+  history: [],        // samples of /api/history, oldest first
+  historyEvery: 10,   // seconds between samples
+  stale: 10,          // the station's staleness limit, seconds
+  charts: {},
+  online: false,
+  lastState: 0,       // when /api/state was last asked for (ms)
+  statePending: false,
+  wanderDue: 0,
+  logsDue: 0,
+};
+
+function fmt(v, digits) {
+  return v === null || v === undefined || Number.isNaN(v) ? '–' : Number(v).toFixed(digits);
+}
+
+function ago(seconds) {
+  if (seconds === null || seconds === undefined) return '–';
+  if (seconds < 1) return 'now';
+  if (seconds < 90) return `${Math.round(seconds)} s ago`;
+  if (seconds < 5400) return `${Math.round(seconds / 60)} min ago`;
+  return `${(seconds / 3600).toFixed(1)} h ago`;
+}
+
+function duration(seconds) {
+  const s = Math.floor(seconds);
+  const d = Math.floor(s / 86400), h = Math.floor((s % 86400) / 3600), m = Math.floor((s % 3600) / 60);
+  if (d) return `${d} d ${h} h`;
+  if (h) return `${h} h ${m} min`;
+  return `${m} min ${s % 60} s`;
+}
+
+function bytes(n) {
+  if (n === null || n === undefined) return '–';
+  if (n < 1000) return `${n} B`;
+  if (n < 1e6) return `${(n / 1e3).toFixed(1)} kB`;
+  if (n < 1e9) return `${(n / 1e6).toFixed(1)} MB`;
+  return `${(n / 1e9).toFixed(2)} GB`;
+}
+
+function el(tag, attrs, text) {
+  const e = tag.startsWith('svg:') ? document.createElementNS(SVG, tag.slice(4)) : document.createElement(tag);
+  for (const [k, v] of Object.entries(attrs || {})) e.setAttribute(k, v);
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+// Sky plot coordinates: the zenith in the centre, the horizon at radius
+// 100, north up and east right.
+function skyXY(azDeg, elDeg) {
+  const r = ((90 - Math.max(0, Math.min(90, elDeg))) / 90) * 100;
+  const a = (azDeg * Math.PI) / 180;
+  return [r * Math.sin(a), -r * Math.cos(a)];
+}
+
+async function getJSON(url) {
+  const r = await fetch(url, { cache: 'no-store' });
+  if (!r.ok) throw new Error(`${url}: ${r.status}`);
+  return r.json();
+}
+
+function fact(f) { return f && f.value !== undefined ? f.value : null; }
+function age(f) { return f && f.age_s !== undefined ? f.age_s : null; }
+function fresh(f) { return f && f.value !== null && f.value !== undefined && f.age_s !== null && f.age_s <= page.stale; }
+
+function showHeader(s) {
+  $('station-name').textContent = s.station.name || 'rowastation';
+  document.title = `${s.station.name || 'rowastation'} – rowastation`;
+  $('device').textContent = s.station.device;
+  $('version').textContent = s.station.version;
+  $('uptime').textContent = duration(s.station.uptime_s);
+  const link = $('link');
+  link.textContent = s.link.connected ? 'connected' : 'lost';
+  link.className = `state ${s.link.connected ? 'up' : 'down'}`;
+  $('last-byte').textContent = ago(s.link.last_byte_age_s);
+  $('log-file').textContent = s.log.file ? `${s.log.file} ${bytes(s.log.bytes)}` : 'no log';
+}
+
+function showSky(s) {
+  const sats = $('sky-sats');
+  sats.replaceChildren();
+  const tracked = s.satellites.filter((v) => fresh(v.elevation_deg) && fresh(v.azimuth_deg));
+  for (const v of tracked) {
+    const [x, y] = skyXY(fact(v.azimuth_deg), fact(v.elevation_deg));
+    const used = fact(v.used) === true;
+    const g = el('svg:g', {
+      class: `sat${used ? ' used' : ''}`, 'data-prn': v.prn, transform: `translate(${x.toFixed(2)} ${y.toFixed(2)})`,
+    });
+    g.append(el('svg:title', {}, `PRN ${v.prn}: azimuth ${fmt(fact(v.azimuth_deg), 0)}°, elevation ${fmt(fact(v.elevation_deg), 0)}°${used ? ', used' : ''}`));
+    g.append(el('svg:circle', { r: 7 }), el('svg:text', {}, String(v.prn)));
+    sats.append(g);
+  }
+  $('sky-desc').textContent = tracked.length
+    ? `Satellites tracked: ${tracked.map((v) => `PRN ${v.prn} at azimuth ${fmt(fact(v.azimuth_deg), 0)}, elevation ${fmt(fact(v.elevation_deg), 0)}${fact(v.used) ? ' (used)' : ''}`).join('; ')}.`
+    : 'No satellites tracked.';
+}
+
+function showTrails() {
+  const trails = new Map();
+  for (const sample of page.history) {
+    for (const v of sample.sats || []) {
+      if (v.az === null || v.el === null) continue;
+      if (!trails.has(v.prn)) trails.set(v.prn, []);
+      trails.get(v.prn).push(skyXY(v.az, v.el));
+    }
+  }
+  const g = $('sky-trails');
+  g.replaceChildren();
+  for (const [prn, pts] of trails) {
+    if (pts.length < 2) continue;
+    g.append(el('svg:polyline', { class: 'trail', 'data-prn': prn, points: pts.map(([x, y]) => `${x.toFixed(1)},${y.toFixed(1)}`).join(' ') }));
+  }
+}
+
+function showSignals(s) {
+  $('signal-unit').textContent = s.signal_unit ? `(${s.signal_unit})` : '';
+  const list = $('signals');
+  list.replaceChildren();
+  const levels = s.satellites.filter((v) => fresh(v.level));
+  const top = Math.max(s.signal_unit === 'dB-Hz' ? 55 : 20, ...levels.map((v) => fact(v.level)));
+  for (const v of levels) {
+    const used = fact(v.used) === true;
+    const row = el('div', { class: `bar${used ? ' used' : ''}`, role: 'listitem', 'data-prn': v.prn,
+      'aria-label': `PRN ${v.prn}: ${fmt(fact(v.level), 1)} ${s.signal_unit || ''}${used ? ', used' : ''}` });
+    const track = el('div', { class: 'track' });
+    const fill = el('div', { class: 'fill' });
+    fill.style.width = `${Math.max(0, Math.min(100, (fact(v.level) / top) * 100)).toFixed(1)}%`;
+    track.append(fill);
+    row.append(el('span', {}, String(v.prn)), track, el('span', { class: 'level' }, fmt(fact(v.level), 1)));
+    list.append(row);
+  }
+  if (!levels.length) list.append(el('p', { class: 'unit' }, 'No signal levels.'));
+}
+
+function showFix(s) {
+  const f = s.fix, p = s.position, t = s.time;
+  const mode = fact(f.mode);
+  const rows = [
+    ['Fix', fresh(f.mode) ? ({ '3d': '3-D', '2d': '2-D', none: 'no fix' }[mode] || mode) : 'no fix', f.mode, 'fix-mode'],
+    ['Satellites used', fact(f.svs_used), f.svs_used, 'fix-svs'],
+    ['PDOP', fmt(fact(f.pdop), 2), f.pdop, 'fix-pdop'],
+    ['HDOP', fmt(fact(f.hdop), 2), f.hdop, 'fix-hdop'],
+    ['VDOP', fmt(fact(f.vdop), 2), f.vdop, 'fix-vdop'],
+    ['TDOP', fmt(fact(f.tdop), 2), f.tdop, 'fix-tdop'],
+    ['Latitude', fmt(fact(p.latitude_deg), 7), p.latitude_deg, 'fix-lat'],
+    ['Longitude', fmt(fact(p.longitude_deg), 7), p.longitude_deg, 'fix-lon'],
+    ['Height (m)', fmt(fact(p.height_m), 2), p.height_m, 'fix-height'],
+    ['GPS time', fact(t.gps_week) !== null ? `${fact(t.gps_week)}:${fmt(fact(t.tow_s), 1)}` : '–', t.tow_s, 'fix-gps'],
+    ['UTC', fact(t.utc) || '–', t.utc, 'fix-utc'],
+  ];
+  const body = $('fix').tBodies[0];
+  body.replaceChildren();
+  for (const [label, value, f0, id] of rows) {
+    const tr = el('tr', { id, class: fresh(f0) ? '' : 'stale' });
+    tr.append(el('th', { scope: 'row' }, label), el('td', { class: 'value' }, value === null ? '–' : String(value)),
+      el('td', { class: 'age' }, ago(age(f0))));
+    body.append(tr);
+  }
+}
+
+async function showWander() {
+  const w = await getJSON(`/api/wander?window=${$('wander-window').value}`);
+  const stats = [
+    ['Fixes', w.count],
+    ['Mean latitude', fmt(w.mean && w.mean.latitude_deg, 7)],
+    ['Mean longitude', fmt(w.mean && w.mean.longitude_deg, 7)],
+    ['Mean height (m)', fmt(w.mean && w.mean.height_m, 2)],
+    ['σ east (m)', fmt(w.std_east_m, 2)],
+    ['σ north (m)', fmt(w.std_north_m, 2)],
+    ['σ up (m)', fmt(w.std_up_m, 2)],
+    ['2DRMS (m)', fmt(w.drms2_m, 2)],
+    ['CEP50 (m)', fmt(w.cep50_m, 2)],
+    ['CEP95 (m)', fmt(w.cep95_m, 2)],
+  ];
+  const body = $('wander-stats').tBodies[0];
+  body.replaceChildren();
+  for (const [k, v] of stats) {
+    const tr = el('tr', { 'data-stat': k });
+    tr.append(el('th', { scope: 'row' }, k), el('td', {}, v === null || v === undefined ? '–' : String(v)));
+    body.append(tr);
+  }
+  const pts = w.points || [];
+  const reach = Math.max(1, w.cep95_m || 0, ...pts.map(([e, n]) => Math.max(Math.abs(e), Math.abs(n))));
+  const k = 95 / reach;
+  const g = $('wander-points');
+  g.replaceChildren();
+  for (const [e, n] of pts) g.append(el('svg:circle', { class: 'fix', cx: (e * k).toFixed(2), cy: (-n * k).toFixed(2), r: 1.4 }));
+  $('wander-cep50').setAttribute('r', ((w.cep50_m || 0) * k).toFixed(2));
+  $('wander-cep95').setAttribute('r', ((w.cep95_m || 0) * k).toFixed(2));
+  $('wander-scale').textContent = `edge ${fmt(reach * (100 / 95), 2)} m`;
+  $('wander-desc').textContent = w.count
+    ? `${w.count} fixes; CEP50 ${fmt(w.cep50_m, 2)} m, CEP95 ${fmt(w.cep95_m, 2)} m, 2DRMS ${fmt(w.drms2_m, 2)} m.`
+    : 'No fixes in the window.';
+}
+
+async function showLogs() {
+  const logs = await getJSON('/logs');
+  logs.sort((a, b) => (b.modified || '').localeCompare(a.modified || '') || b.name.localeCompare(a.name));
+  const body = $('logs').tBodies[0];
+  body.replaceChildren();
+  for (const f of logs) {
+    const tr = el('tr');
+    const td = el('td');
+    td.append(el('a', { href: `/logs/${encodeURIComponent(f.name)}`, download: f.name }, f.name));
+    tr.append(td, el('td', {}, bytes(f.size)), el('td', {}, f.modified || '–'));
+    body.append(tr);
+  }
+}
+
+// Spans of the history where the fix or the link was lost, shaded in the
+// time series.
+function lostSpans() {
+  const spans = [];
+  let start = null;
+  for (const s of page.history) {
+    const lost = !s.link || s.fix === 'none' || s.fix === null;
+    if (lost && start === null) start = s.t;
+    if (!lost && start !== null) { spans.push([start, s.t]); start = null; }
+  }
+  if (start !== null && page.history.length) spans.push([start, page.history[page.history.length - 1].t]);
+  return spans;
+}
+
+function shadePlugin() {
+  return {
+    hooks: {
+      drawClear: (u) => {
+        const ctx = u.ctx;
+        ctx.save();
+        ctx.fillStyle = getComputedStyle(document.documentElement).getPropertyValue('--shade');
+        for (const [a, b] of lostSpans()) {
+          const x0 = u.valToPos(a, 'x', true), x1 = u.valToPos(b, 'x', true);
+          ctx.fillRect(x0, u.bbox.top, Math.max(1, x1 - x0), u.bbox.height);
+        }
+        ctx.restore();
+      },
+    },
+  };
+}
+
+function chartData() {
+  const t = page.history.map((s) => s.t);
+  const prns = [...new Set(page.history.flatMap((s) => (s.sats || []).map((v) => v.prn)))].sort((a, b) => a - b);
+  return {
+    svs: [t, page.history.map((s) => s.svs_used)],
+    dop: [t, page.history.map((s) => s.pdop), page.history.map((s) => s.hdop)],
+    sig: [t, ...prns.map((p) => page.history.map((s) => {
+      const v = (s.sats || []).find((x) => x.prn === p);
+      return v && v.level !== undefined ? v.level : null;
+    }))],
+    prns,
+  };
+}
+
+function drawCharts() {
+  if (typeof uPlot === 'undefined') return;
+  const d = chartData();
+  const width = (id) => Math.max(240, $(id).clientWidth || 600);
+  const styles = getComputedStyle(document.documentElement);
+  const used = styles.getPropertyValue('--used').trim(), muted = styles.getPropertyValue('--muted').trim();
+  const axes = [{ stroke: muted }, { stroke: muted }];
+  const make = (key, id, series, data) => {
+    const c = page.charts[key];
+    if (c && c.series.length === series.length + 1) { c.setData(data); return; }
+    if (c) c.destroy();
+    page.charts[key] = new uPlot({ width: width(id), height: 160, plugins: [shadePlugin()], axes,
+      legend: { show: true }, series: [{}, ...series] }, data, $(id));
+  };
+  make('svs', 'chart-svs', [{ label: 'used', stroke: used }], d.svs);
+  make('dop', 'chart-dop', [{ label: 'PDOP', stroke: used }, { label: 'HDOP', stroke: muted }], d.dop);
+  const palette = ['#1565c0', '#c62828', '#2e7d32', '#6a1b9a', '#ef6c00', '#00838f', '#ad1457', '#4e342e', '#558b2f', '#283593', '#9e9d24', '#00695c'];
+  make('sig', 'chart-sig', d.prns.map((p, i) => ({ label: `PRN ${p}`, stroke: palette[i % palette.length] })), d.sig);
+}
+
+// A sample of the current state for the history, as the station keeps
+// them, so the charts move on between two looks at /api/history.
+function sampleOf(s) {
+  return {
+    t: Date.now() / 1000,
+    link: s.link.connected,
+    fix: fresh(s.fix.mode) ? fact(s.fix.mode) : 'none',
+    svs_used: fresh(s.fix.svs_used) ? fact(s.fix.svs_used) : null,
+    pdop: fresh(s.fix.pdop) ? fact(s.fix.pdop) : null,
+    hdop: fresh(s.fix.hdop) ? fact(s.fix.hdop) : null,
+    sats: s.satellites.filter((v) => fresh(v.elevation_deg)).map((v) => ({
+      prn: v.prn, az: fact(v.azimuth_deg), el: fact(v.elevation_deg), level: fresh(v.level) ? fact(v.level) : null, used: fact(v.used) === true,
+    })),
+  };
+}
+
+async function refreshState() {
+  if (page.statePending) return;
+  page.statePending = true;
+  page.lastState = Date.now();
+  try {
+    const s = await getJSON('/api/state');
+    page.state = s;
+    page.stale = s.stale_s || page.stale;
+    showHeader(s);
+    showSky(s);
+    showSignals(s);
+    showFix(s);
+    const last = page.history[page.history.length - 1];
+    if (!last || Date.now() / 1000 - last.t >= page.historyEvery) {
+      page.history.push(sampleOf(s));
+      const horizon = Date.now() / 1000 - 3600;
+      while (page.history.length && page.history[0].t < horizon) page.history.shift();
+      showTrails();
+      drawCharts();
+    }
+    if (Date.now() >= page.wanderDue) { page.wanderDue = Date.now() + 5000; await showWander(); }
+    if (Date.now() >= page.logsDue) { page.logsDue = Date.now() + 30000; await showLogs(); }
+  } catch (e) {
+    // The banner says the station is unreachable; the event stream's
+    // reconnect brings the page back.
+  } finally {
+    page.statePending = false;
+  }
+}
+
+function addEvent(text, bad) {
+  const list = $('events');
+  const li = el('li', { class: bad ? 'bad' : '' }, `${new Date().toISOString().slice(11, 19)} ${text}`);
+  list.prepend(li);
+  while (list.children.length > 200) list.lastChild.remove();
+}
+
+// The events worth a line: link, fix, log and console changes.
+function describe(ev) {
+  switch (ev.type) {
+    case 'link': return [ev.connected ? 'link back' : 'link lost', !ev.connected];
+    case 'fix': return [ev.fix === 'none' ? 'fix lost' : `fix ${ev.fix}`, ev.fix === 'none'];
+    case 'log': return [`log ${ev.what} ${ev.file || ''}`.trim(), ev.what === 'error'];
+    case 'console': return [`console ${ev.what} ${ev.peer || ''}`.trim(), ev.what === 'dropped'];
+    case 'gap': return [`missed ${ev.missed} events`, true];
+    default: return null;
+  }
+}
+
+function connectEvents() {
+  const es = new EventSource('/events');
+  es.onopen = () => { page.online = true; $('banner').hidden = true; refreshState(); };
+  es.onerror = () => {
+    page.online = false;
+    $('banner').hidden = false;
+    const link = $('link');
+    link.textContent = 'station unreachable';
+    link.className = 'state down';
+  };
+  const onEvent = (m) => {
+    let ev;
+    try { ev = JSON.parse(m.data); } catch { return; }
+    const d = describe(ev);
+    if (d) addEvent(d[0], d[1]);
+    if (Date.now() - page.lastState >= 1000) refreshState();
+  };
+  es.onmessage = onEvent;
+  for (const t of ['report', 'link', 'fix', 'log', 'console', 'gap']) es.addEventListener(t, onEvent);
+}
+
+async function start() {
+  try {
+    const h = await getJSON('/api/history');
+    page.historyEvery = h.interval_s || page.historyEvery;
+    page.history = h.samples || [];
+    for (const e of h.events || []) { const d = describe(e); if (d) addEvent(d[0], d[1]); }
+  } catch (e) { /* shown by the banner once the stream fails too */ }
+  showTrails();
+  drawCharts();
+  $('wander-window').addEventListener('change', () => { page.wanderDue = 0; refreshState(); });
+  window.addEventListener('resize', () => { for (const c of Object.values(page.charts)) c.setSize({ width: Math.max(240, c.root.parentElement.clientWidth), height: 160 }); });
+  connectEvents();
+  // Ages and the link keep moving while the receiver is silent.
+  setInterval(() => { if (page.online && Date.now() - page.lastState >= 1000) refreshState(); }, 1000);
+}
+
+start();
