@@ -12,6 +12,7 @@ const page = {
   history: [],        // samples of /api/history, oldest first
   historyEvery: 10,   // seconds between samples
   stale: 10,          // the station's staleness limit, seconds
+  unit: 'AMU',        // of the signal levels, as the receiver reports them
   charts: {},
   online: false,
   lastState: 0,       // when /api/state was last asked for (ms)
@@ -71,28 +72,40 @@ async function getJSON(url) {
 
 function fact(f) { return f && f.value !== undefined ? f.value : null; }
 function age(f) { return f && f.age_s !== undefined ? f.age_s : null; }
-function fresh(f) { return f && f.value !== null && f.value !== undefined && f.age_s !== null && f.age_s <= page.stale; }
+function fresh(f) { return !!f && f.value !== null && f.value !== undefined && f.stale === false; }
+
+// The fix as the panel says it: 3-D, 2-D, or no fix once the reports it
+// rests on are stale.
+function modeText(f) {
+  if (!fresh(f)) return 'no fix';
+  return { 3: '3-D', 2: '2-D' }[fact(f)] || 'no fix';
+}
 
 function showHeader(s) {
-  $('station-name').textContent = s.station.name || 'rowastation';
-  document.title = `${s.station.name || 'rowastation'} – rowastation`;
-  $('device').textContent = s.station.device;
-  $('version').textContent = s.station.version;
-  $('uptime').textContent = duration(s.station.uptime_s);
+  $('station-name').textContent = s.name || 'rowastation';
+  document.title = `${s.name || 'rowastation'} – rowastation`;
+  $('device').textContent = s.device;
+  $('version').textContent = s.version;
+  $('uptime').textContent = duration(s.uptime_s || 0);
   const link = $('link');
   link.textContent = s.link.connected ? 'connected' : 'lost';
   link.className = `state ${s.link.connected ? 'up' : 'down'}`;
   $('last-byte').textContent = ago(s.link.last_byte_age_s);
-  $('log-file').textContent = s.log.file ? `${s.log.file} ${bytes(s.log.bytes)}` : 'no log';
+  $('log-file').textContent = s.log.file ? `${s.log.file} ${bytes(s.log.bytes_written)}` : 'no log';
+}
+
+// A satellite the receiver tracks now and whose place in the sky it gave.
+function isTracked(v) {
+  return fresh(v.tracked) && fact(v.tracked) === 1 && fresh(v.elevation_deg) && fresh(v.azimuth_deg);
 }
 
 function showSky(s) {
   const sats = $('sky-sats');
   sats.replaceChildren();
-  const tracked = s.satellites.filter((v) => fresh(v.elevation_deg) && fresh(v.azimuth_deg));
+  const tracked = s.satellites.filter(isTracked);
   for (const v of tracked) {
     const [x, y] = skyXY(fact(v.azimuth_deg), fact(v.elevation_deg));
-    const used = fact(v.used) === true;
+    const used = fact(v.used) === 1;
     const g = el('svg:g', {
       class: `sat${used ? ' used' : ''}`, 'data-prn': v.prn, transform: `translate(${x.toFixed(2)} ${y.toFixed(2)})`,
     });
@@ -123,40 +136,39 @@ function showTrails() {
 }
 
 function showSignals(s) {
-  $('signal-unit').textContent = s.signal_unit ? `(${s.signal_unit})` : '';
+  $('signal-unit').textContent = `(${page.unit})`;
   const list = $('signals');
   list.replaceChildren();
-  const levels = s.satellites.filter((v) => fresh(v.level));
-  const top = Math.max(s.signal_unit === 'dB-Hz' ? 55 : 20, ...levels.map((v) => fact(v.level)));
+  const levels = s.satellites.filter((v) => fresh(v.signal_level_amu));
+  const top = Math.max(20, ...levels.map((v) => fact(v.signal_level_amu)));
   for (const v of levels) {
-    const used = fact(v.used) === true;
+    const used = fact(v.used) === 1;
     const row = el('div', { class: `bar${used ? ' used' : ''}`, role: 'listitem', 'data-prn': v.prn,
-      'aria-label': `PRN ${v.prn}: ${fmt(fact(v.level), 1)} ${s.signal_unit || ''}${used ? ', used' : ''}` });
+      'aria-label': `PRN ${v.prn}: ${fmt(fact(v.signal_level_amu), 1)} ${page.unit}${used ? ', used' : ''}` });
     const track = el('div', { class: 'track' });
     const fill = el('div', { class: 'fill' });
-    fill.style.width = `${Math.max(0, Math.min(100, (fact(v.level) / top) * 100)).toFixed(1)}%`;
+    fill.style.width = `${Math.max(0, Math.min(100, (fact(v.signal_level_amu) / top) * 100)).toFixed(1)}%`;
     track.append(fill);
-    row.append(el('span', {}, String(v.prn)), track, el('span', { class: 'level' }, fmt(fact(v.level), 1)));
+    row.append(el('span', {}, String(v.prn)), track, el('span', { class: 'level' }, fmt(fact(v.signal_level_amu), 1)));
     list.append(row);
   }
   if (!levels.length) list.append(el('p', { class: 'unit' }, 'No signal levels.'));
 }
 
 function showFix(s) {
-  const f = s.fix, p = s.position, t = s.time;
-  const mode = fact(f.mode);
+  const f = s.fix;
   const rows = [
-    ['Fix', fresh(f.mode) ? ({ '3d': '3-D', '2d': '2-D', none: 'no fix' }[mode] || mode) : 'no fix', f.mode, 'fix-mode'],
-    ['Satellites used', fact(f.svs_used), f.svs_used, 'fix-svs'],
+    ['Fix', modeText(f.mode), f.mode, 'fix-mode'],
+    ['Satellites used', fact(f.satellites_used), f.satellites_used, 'fix-svs'],
     ['PDOP', fmt(fact(f.pdop), 2), f.pdop, 'fix-pdop'],
     ['HDOP', fmt(fact(f.hdop), 2), f.hdop, 'fix-hdop'],
     ['VDOP', fmt(fact(f.vdop), 2), f.vdop, 'fix-vdop'],
     ['TDOP', fmt(fact(f.tdop), 2), f.tdop, 'fix-tdop'],
-    ['Latitude', fmt(fact(p.latitude_deg), 7), p.latitude_deg, 'fix-lat'],
-    ['Longitude', fmt(fact(p.longitude_deg), 7), p.longitude_deg, 'fix-lon'],
-    ['Height (m)', fmt(fact(p.height_m), 2), p.height_m, 'fix-height'],
-    ['GPS time', fact(t.gps_week) !== null ? `${fact(t.gps_week)}:${fmt(fact(t.tow_s), 1)}` : '–', t.tow_s, 'fix-gps'],
-    ['UTC', fact(t.utc) || '–', t.utc, 'fix-utc'],
+    ['Latitude', fmt(fact(f.latitude_deg), 7), f.latitude_deg, 'fix-lat'],
+    ['Longitude', fmt(fact(f.longitude_deg), 7), f.longitude_deg, 'fix-lon'],
+    ['Height (m)', fmt(fact(f.height_m), 2), f.height_m, 'fix-height'],
+    ['GPS time', fact(f.gps_week) !== null ? `${fact(f.gps_week)}:${fmt(fact(f.gps_tow_s), 1)}` : '–', f.gps_tow_s, 'fix-gps'],
+    ['UTC', fact(f.utc) || '–', f.utc, 'fix-utc'],
   ];
   const body = $('fix').tBodies[0];
   body.replaceChildren();
@@ -223,7 +235,7 @@ function lostSpans() {
   const spans = [];
   let start = null;
   for (const s of page.history) {
-    const lost = !s.link || s.fix === 'none' || s.fix === null;
+    const lost = !s.link || !s.fix;
     if (lost && start === null) start = s.t;
     if (!lost && start !== null) { spans.push([start, s.t]); start = null; }
   }
@@ -288,12 +300,12 @@ function sampleOf(s) {
   return {
     t: Date.now() / 1000,
     link: s.link.connected,
-    fix: fresh(s.fix.mode) ? fact(s.fix.mode) : 'none',
-    svs_used: fresh(s.fix.svs_used) ? fact(s.fix.svs_used) : null,
+    fix: fresh(s.fix.mode) ? fact(s.fix.mode) : 0,
+    svs_used: fresh(s.fix.satellites_used) ? fact(s.fix.satellites_used) : null,
     pdop: fresh(s.fix.pdop) ? fact(s.fix.pdop) : null,
     hdop: fresh(s.fix.hdop) ? fact(s.fix.hdop) : null,
-    sats: s.satellites.filter((v) => fresh(v.elevation_deg)).map((v) => ({
-      prn: v.prn, az: fact(v.azimuth_deg), el: fact(v.elevation_deg), level: fresh(v.level) ? fact(v.level) : null, used: fact(v.used) === true,
+    sats: s.satellites.filter(isTracked).map((v) => ({
+      prn: v.prn, az: fact(v.azimuth_deg), el: fact(v.elevation_deg), level: fresh(v.signal_level_amu) ? fact(v.signal_level_amu) : null, used: fact(v.used) === 1,
     })),
   };
 }
@@ -305,7 +317,7 @@ async function refreshState() {
   try {
     const s = await getJSON('/api/state');
     page.state = s;
-    page.stale = s.stale_s || page.stale;
+    page.stale = s.stale_limit_s || page.stale;
     showHeader(s);
     showSky(s);
     showSignals(s);
