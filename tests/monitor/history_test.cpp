@@ -1,0 +1,105 @@
+#include "monitor/history.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "monitor/packets.h"
+
+namespace {
+
+constexpr double kStale = 10;
+constexpr double kWall0 = 1767225600;  // 2026-01-01 00:00:00 UTC
+
+class History : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mon_reset("/dev/ttyS0");
+    history_reset();
+  }
+  static MON_STATE snap() {
+    static MON_STATE s;
+    mon_snapshot(&s);
+    return s;
+  }
+  static nlohmann::json json() {
+    static char buf[1 << 20];
+    TEXT_OUT out = text_out(buf, sizeof buf);
+    history_json(&out);
+    EXPECT_FALSE(out.overflow);
+    return nlohmann::json::parse(std::string(buf, out.len));
+  }
+};
+
+// A fix of three satellites, two of them in the selection, at `ms`.
+void fix_at(uint32_t ms) {
+  mon_note_report(tracking(3, 12, 40, 90).get(), ms);
+  mon_note_report(tracking(7, 9, 10, 270).get(), ms);
+  mon_note_report(tracking(9, 7, 60, 0).get(), ms);
+  mon_note_report(selection({3, 9}, 3, 1.75f, 0.875f).get(), ms);
+  mon_note_report(position(46.9, 7.4, 600).get(), ms);
+}
+
+TEST_F(History, SamplesTheStateEveryTenSecondsWithEachTrackedSatellite) {
+  MON_LINE line = {};
+  line.connected = true;
+  mon_note_line(line);
+  for (uint32_t ms = 0; ms <= 25000; ms += 1000) {
+    fix_at(ms);
+    const MON_STATE s = snap();
+    history_tick(&s, ms, kWall0 + ms / 1000.0, kStale);
+  }
+  const nlohmann::json h = json();
+  EXPECT_EQ(h["interval_s"], kHistoryEverySeconds);
+  ASSERT_EQ(h["samples"].size(), 3u) << h.dump();
+  EXPECT_DOUBLE_EQ(h["samples"][1]["t"].get<double>(), kWall0 + 10);
+  const nlohmann::json& s = h["samples"][2];
+  EXPECT_EQ(s["link"], true);
+  EXPECT_EQ(s["fix"], 3);
+  EXPECT_EQ(s["svs_used"], 2);
+  EXPECT_DOUBLE_EQ(s["pdop"].get<double>(), 1.75);
+  EXPECT_DOUBLE_EQ(s["hdop"].get<double>(), 0.88) << "two decimals";
+  ASSERT_EQ(s["sats"].size(), 3u);
+  EXPECT_EQ(s["sats"][0]["prn"], 3);
+  EXPECT_DOUBLE_EQ(s["sats"][0]["el"].get<double>(), 40);
+  EXPECT_DOUBLE_EQ(s["sats"][0]["az"].get<double>(), 90);
+  EXPECT_DOUBLE_EQ(s["sats"][0]["level"].get<double>(), 12);
+  EXPECT_EQ(s["sats"][0]["used"], true);
+  EXPECT_EQ(s["sats"][1]["used"], false) << "PRN 7 is tracked but not in the selection";
+}
+
+// Once the receiver has gone quiet, a sample says so: no fix, nothing known
+// of the selection, no satellites, rather than the last values again.
+TEST_F(History, ASilentReceiverIsSampledAsNoFixNotAsItsLastValues) {
+  fix_at(0);
+  MON_STATE s = snap();
+  history_tick(&s, 0, kWall0, kStale);
+  s = snap();
+  history_tick(&s, 30000, kWall0 + 30, kStale);
+  const nlohmann::json last = json()["samples"][1];
+  EXPECT_EQ(last["fix"], 0);
+  EXPECT_TRUE(last["svs_used"].is_null());
+  EXPECT_TRUE(last["pdop"].is_null());
+  EXPECT_TRUE(last["sats"].empty());
+}
+
+TEST_F(History, KeepsTheLastHourOnly) {
+  const MON_STATE s = snap();
+  const int ticks = kHistorySamples + 25;
+  for (int i = 0; i < ticks; ++i) history_tick(&s, 0, kWall0 + i * kHistoryEverySeconds, kStale);
+  const nlohmann::json h = json();
+  ASSERT_EQ(h["samples"].size(), static_cast<size_t>(kHistorySamples));
+  EXPECT_DOUBLE_EQ(h["samples"][0]["t"].get<double>(), kWall0 + 25.0 * kHistoryEverySeconds) << "oldest first";
+  EXPECT_DOUBLE_EQ(h["samples"].back()["t"].get<double>(), kWall0 + (ticks - 1.0) * kHistoryEverySeconds);
+}
+
+TEST_F(History, AClockSetBackStartsTheSpacingAgain) {
+  const MON_STATE s = snap();
+  history_tick(&s, 0, kWall0 + 100, kStale);
+  history_tick(&s, 0, kWall0, kStale);
+  history_tick(&s, 0, kWall0 + 5, kStale);
+  history_tick(&s, 0, kWall0 + 10, kStale);
+  EXPECT_EQ(json()["samples"].size(), 3u);
+}
+
+}  // namespace
