@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include "display/gps_clock.h"
@@ -35,6 +36,15 @@ std::mutex lock;
 std::atomic<void (*)()> wake_hook{nullptr};
 // Events were added since the last flush (written by the adding thread).
 bool added;
+
+// The latest station events as JSON objects with their time, for
+// events_recent_json; under `lock`.
+constexpr size_t kRecentSize = 512;
+struct RECENT {
+  double t;
+  char json[kRecentSize];
+} recent[kRecentEvents];
+int recent_first, recent_count;
 
 // Written by the adding thread only.
 GPS_CLOCK stream_clock;
@@ -108,6 +118,7 @@ void events_reset(EVENT_LIMITS l) {
   limits.events = l.events < kEventLimits.events ? l.events : kEventLimits.events;
   if (limits.events == 0) limits.events = 1;
   first = count = write_off = 0;
+  recent_first = recent_count = 0;
   evicted = false;
   evicted_newest = newest = 0;
   stream_clock = {};
@@ -131,7 +142,39 @@ void events_note_station(const char* type, const char* what, const char* detail,
   json_str(&line, "event", what);
   if (detail) json_utf8(&line, "detail", detail);
   const size_t n = json_end(&line, static_cast<long long>(stream_pos));
-  add(key_at(stream_pos, false), type, line.buf, json_length(&line, n));
+  const size_t len = json_length(&line, n);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    RECENT& r = recent[(recent_first + recent_count) % kRecentEvents];
+    if (recent_count < kRecentEvents) {
+      ++recent_count;
+    } else {
+      recent_first = (recent_first + 1) % kRecentEvents;
+    }
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    r.t = static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+    // An event too long for its slot (a console's long detail) is kept
+    // without the detail rather than cut inside its JSON.
+    if (len < kRecentSize) {
+      std::memcpy(r.json, line.buf, len);
+      r.json[len] = '\0';
+    } else {
+      std::snprintf(r.json, sizeof r.json, "{\"type\":\"%.64s\",\"event\":\"%.64s\"}", type, what);
+    }
+  }
+  add(key_at(stream_pos, false), type, line.buf, len);
+}
+
+void events_recent_json(TEXT_OUT* out) {
+  std::lock_guard<std::mutex> hold(lock);
+  out_bytes(out, "[", 1);
+  for (int i = 0; i < recent_count; ++i) {
+    const RECENT& r = recent[(recent_first + i) % kRecentEvents];
+    // {"t":…, then the event's own members.
+    out_printf(out, "%s{\"t\":%.3f,%s", i ? "," : "", r.t, r.json + 1);
+  }
+  out_bytes(out, "]", 1);
 }
 
 void events_on_add(void (*wake)()) { wake_hook = wake; }

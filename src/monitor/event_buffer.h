@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "monitor/text_out.h"
 #include "protocol/packet.h"
 
 // A place in the event sequence; events_key 0 is before every event.
@@ -35,6 +36,13 @@ void events_note_report(const ROWAPKT* rpt, unsigned long long stream_start, uns
 // place `stream_pos`: the object {"type":…,"event":`what`,"detail":`detail`}
 // (`detail` may be null).
 void events_note_station(const char* type, const char* what, const char* detail, unsigned long long stream_pos);
+
+// The station events kept for a page opened now: the latest kRecentEvents.
+constexpr int kRecentEvents = 64;
+
+// Writes the kept station events, oldest first, as a JSON array of their
+// objects, each with "t", the Unix time it was noted at.
+void events_recent_json(TEXT_OUT* out);
 
 // Sets what events_flush calls (may be null).
 void events_on_add(void (*wake)());

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "monitor/event_buffer.h"
+
 namespace {
 
 // Taken by the station's loop, read by the HTTP threads.
@@ -87,5 +89,7 @@ void history_json(TEXT_OUT* out) {
     }
     out_bytes(out, "]}", 2);
   }
-  out_bytes(out, "]}\n", 3);
+  out_bytes(out, "],\"events\":", 11);
+  events_recent_json(out);
+  out_bytes(out, "}\n", 2);
 }

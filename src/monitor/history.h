@@ -39,6 +39,7 @@ void history_reset();
 void history_tick(const MON_STATE* s, uint32_t now_ms, double wall_s, double stale_s);
 
 // Writes {"interval_s":…,"samples":[{"t":…,"link":…,"fix":…,"svs_used":…,
-// "pdop":…,"hdop":…,"sats":[{"prn":…,"az":…,"el":…,"level":…,"used":…}]}]}
-// for the samples of the last hour, oldest first.
+// "pdop":…,"hdop":…,"sats":[{"prn":…,"az":…,"el":…,"level":…,"used":…}]}],
+// "events":[…]} for the samples of the last hour, oldest first, and the
+// station events kept (events_recent_json).
 void history_json(TEXT_OUT* out);

@@ -7,15 +7,19 @@
 #include <cstring>
 #include <ctime>
 
+#include "monitor/history.h"
 #include "monitor/log_listing.h"
 #include "monitor/metrics_text.h"
 #include "monitor/state_json.h"
 #include "monitor/station_state.h"
+#include "monitor/wander.h"
 #include "platform/clock.h"
+#include "webpage/assets.h"
 
 namespace {
 
-constexpr size_t kTextSize = 512 * 1024;
+// An hour of history with a dozen satellites a sample is some 300 KB.
+constexpr size_t kTextSize = 1024 * 1024;
 constexpr const char* kJson = "application/json";
 
 double stale_limit_s = 10;
@@ -24,13 +28,24 @@ char text[kTextSize];
 MON_STATE snapshot;
 LOG_ENTRY listing[kLogListMax];
 
-double wall_now() {
+double started_s;
+
+double seconds_of(clockid_t which) {
   timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
+  clock_gettime(which, &ts);
   return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+double wall_now() { return seconds_of(CLOCK_REALTIME); }
+
+void reply_message(HTTP_REPLY* r, int status, const char* message);
+
 void reply_text(HTTP_REPLY* r, int status, const char* type, const TEXT_OUT& out) {
+  // A document cut short would be read as a whole one.
+  if (out.overflow) {
+    reply_message(r, 500, "the reply is larger than the station's buffer");
+    return;
+  }
   r->status = status;
   r->content_type = type;
   r->body = kBodyText;
@@ -97,10 +112,31 @@ void events(const char* last_event_id, HTTP_REPLY* r) {
   r->after = last_event_id && event_key_parse(last_event_id, &key) ? key : events_newest();
 }
 
+// The window a page asks the wander for: whole seconds within the hour kept.
+void wander(const char* window, HTTP_REPLY* r) {
+  char* end = nullptr;
+  const double w = window ? std::strtod(window, &end) : kWanderKeepSeconds;
+  TEXT_OUT out = text_out(text, sizeof text);
+  if ((window && (end == window || *end)) || !wander_json(w, &out)) {
+    reply_message(r, 400, "window: give seconds from 1 to 3600");
+    return;
+  }
+  reply_text(r, 200, kJson, out);
+}
+
+void page_file(const WEB_ASSET* a, HTTP_REPLY* r) {
+  r->status = 200;
+  r->content_type = a->content_type;
+  r->body = kBodyStatic;
+  r->text = reinterpret_cast<const char*>(a->data);
+  r->text_len = a->size;
+}
+
 }  // namespace
 
 void http_routes_setup(double stale_s, const char* dir) {
   stale_limit_s = stale_s;
+  started_s = seconds_of(CLOCK_MONOTONIC);
   snprintf(log_dir, sizeof log_dir, "%s", dir);
 }
 
@@ -156,8 +192,14 @@ void http_route(const HTTP_REQUEST& req, HTTP_REPLY* r) {
   } else if (std::strcmp(path, "/api/state") == 0) {
     mon_snapshot(&snapshot);
     TEXT_OUT out = text_out(text, sizeof text);
-    state_json(&snapshot, clock_ms(), stale_limit_s, &out);
+    state_json(&snapshot, clock_ms(), seconds_of(CLOCK_MONOTONIC) - started_s, stale_limit_s, &out);
     reply_text(r, 200, kJson, out);
+  } else if (std::strcmp(path, "/api/history") == 0) {
+    TEXT_OUT out = text_out(text, sizeof text);
+    history_json(&out);
+    reply_text(r, 200, kJson, out);
+  } else if (std::strcmp(path, "/api/wander") == 0) {
+    wander(req.window, r);
   } else if (std::strcmp(path, "/events") == 0) {
     events(req.last_event_id, r);
   } else if (std::strcmp(path, "/logs") == 0) {
@@ -171,6 +213,8 @@ void http_route(const HTTP_REQUEST& req, HTTP_REPLY* r) {
     reply_text(r, 200, kJson, out);
   } else if (std::strncmp(path, "/logs/", 6) == 0) {
     log_file(path + 6, req.range, r);
+  } else if (const WEB_ASSET* a = web_asset_find(path)) {
+    page_file(a, r);
   } else {
     reply_message(r, 404, "not found");
   }

@@ -14,15 +14,17 @@ struct HTTP_REQUEST {
   const char* path;           // without the query, percent-escapes decoded
   const char* range;          // the Range header, or null
   const char* last_event_id;  // the Last-Event-ID header, or null
+  const char* window;         // the query's "window" argument, or null
 };
 
-enum HTTP_BODY { kBodyText, kBodyFile, kBodyEvents };
+enum HTTP_BODY { kBodyText, kBodyStatic, kBodyFile, kBodyEvents };
 
 struct HTTP_REPLY {
   int status;
   const char* content_type;
   HTTP_BODY body;
-  // kBodyText: a buffer of the routes' own, valid until the next request.
+  // kBodyText: a buffer of the routes' own, valid until the next request;
+  // kBodyStatic: bytes that stay (the page's files).
   const char* text;
   size_t text_len;
   // kBodyFile: `length` bytes of `fd` from `offset`; the reply owns `fd`.
@@ -35,10 +37,11 @@ struct HTTP_REPLY {
 };
 
 // Where the routes read from: the staleness limit of the receiver's values
-// and the log directory.
+// and the log directory. The station's uptime counts from here.
 void http_routes_setup(double stale_s, const char* log_dir);
 
-// Answers `req`: GET and HEAD of /metrics, /api/state, /events, /logs and
+// Answers `req`: GET and HEAD of the page (/ and its files), /metrics,
+// /api/state, /api/history, /api/wander?window=SECONDS, /events, /logs and
 // /logs/NAME; any other method 405, any other path 404.
 void http_route(const HTTP_REQUEST& req, HTTP_REPLY* reply);
 

@@ -87,6 +87,8 @@ MHD_Response* make_response(MHD_Connection* conn, HTTP_REPLY* r) {
   switch (r->body) {
     case kBodyText:
       return text_response(*r);
+    case kBodyStatic:
+      return MHD_create_response_from_buffer(r->text_len, const_cast<char*>(r->text), MHD_RESPMEM_PERSISTENT);
     case kBodyFile: {
       if (r->status == 416) {
         close(r->fd);
@@ -119,11 +121,16 @@ MHD_Result on_request(void*, MHD_Connection* conn, const char* url, const char* 
   req.path = url;
   req.range = MHD_lookup_connection_value(conn, MHD_HEADER_KIND, MHD_HTTP_HEADER_RANGE);
   req.last_event_id = MHD_lookup_connection_value(conn, MHD_HEADER_KIND, "Last-Event-ID");
+  req.window = MHD_lookup_connection_value(conn, MHD_GET_ARGUMENT_KIND, "window");
   HTTP_REPLY r;
   http_route(req, &r);
   MHD_Response* resp = make_response(conn, &r);
   if (!resp) return MHD_NO;
   MHD_add_response_header(resp, MHD_HTTP_HEADER_CONTENT_TYPE, r.content_type);
+  // The page and everything it loads come from here and nowhere else, so
+  // it works with no internet and nothing injected can reach out.
+  MHD_add_response_header(resp, "Content-Security-Policy", "default-src 'self'");
+  MHD_add_response_header(resp, "X-Content-Type-Options", "nosniff");
   if (r.status == 405) MHD_add_response_header(resp, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
   if (r.content_range[0]) MHD_add_response_header(resp, MHD_HTTP_HEADER_CONTENT_RANGE, r.content_range);
   if (r.body == kBodyFile) MHD_add_response_header(resp, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");

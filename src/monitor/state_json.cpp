@@ -1,5 +1,6 @@
 #include "monitor/state_json.h"
 
+#include "display/gps_clock.h"
 #include "platform/version.h"
 
 namespace {
@@ -9,17 +10,31 @@ struct AGED {
   double stale_s;
 };
 
+// The end of an aged value's object: `"age_s":a,"stale":b},`.
+void age_of(TEXT_OUT* out, const AGED& a, MON_STAMP at) {
+  out_printf(out, ",\"age_s\":%.3f,\"stale\":%s},", mon_age_s(at, a.now_ms),
+             mon_fresh(at, a.now_ms, a.stale_s) ? "false" : "true");
+}
+
 // `"key":{"value":v,"age_s":a,"stale":b},` for a value reported at `at`.
 void aged(TEXT_OUT* out, const AGED& a, const char* key, MON_STAMP at, double v) {
   if (!at.heard) return;
-  out_printf(out, "\"%s\":{\"value\":%.17g,\"age_s\":%.3f,\"stale\":%s},", key, v, mon_age_s(at, a.now_ms),
-             mon_fresh(at, a.now_ms, a.stale_s) ? "false" : "true");
+  out_printf(out, "\"%s\":{\"value\":%.17g", key, v);
+  age_of(out, a, at);
 }
 
 void str_member(TEXT_OUT* out, const char* key, const char* v) {
   out_printf(out, "\"%s\":\"", key);
   out_json_chars(out, v);
   out_bytes(out, "\",", 2);
+}
+
+// The receiver's time as UTC text, aged like the time report it comes from.
+void utc(TEXT_OUT* out, const AGED& a, const MON_STATE* s) {
+  char text[40];
+  if (!s->time.heard || !gps_to_iso_utc(s->week_num, s->time_of_week, s->utc_offset, text, sizeof text)) return;
+  out_printf(out, "\"utc\":{\"value\":\"%s\"", text);
+  age_of(out, a, s->time);
 }
 
 // Ends an object or array whose members each ended with a comma.
@@ -59,6 +74,8 @@ void fix(const MON_STATE* s, const AGED& a, TEXT_OUT* out) {
   aged(out, a, "height_m", s->position, s->height_m);
   aged(out, a, "gps_week", s->time, s->week_num);
   aged(out, a, "gps_tow_s", s->time, s->time_of_week);
+  aged(out, a, "utc_offset_s", s->time, s->utc_offset);
+  utc(out, a, s);
   end_members(out, '}');
 }
 
@@ -109,9 +126,11 @@ void reports(const MON_STATE* s, const AGED& a, TEXT_OUT* out) {
 
 }  // namespace
 
-void state_json(const MON_STATE* s, uint32_t now_ms, double stale_s, TEXT_OUT* out) {
+void state_json(const MON_STATE* s, uint32_t now_ms, double uptime_s, double stale_s, TEXT_OUT* out) {
   const AGED a = {now_ms, stale_s};
   out_bytes(out, "{", 1);
+  str_member(out, "name", s->name);
+  out_printf(out, "\"uptime_s\":%.0f,", uptime_s);
   str_member(out, "version", kVersion);
   str_member(out, "device", s->device);
   out_printf(out, "\"stale_limit_s\":%.17g,", stale_s);

@@ -139,6 +139,7 @@ void note_time(const ROWAPKT* rpt, uint32_t now_ms) {
   if (tow < 0) return;
   working.time_of_week = tow;
   working.week_num = week;
+  working.utc_offset = utc_offset;
   stamp(&working.time, now_ms);
 }
 
@@ -226,6 +227,12 @@ void mon_flush() {
 void mon_note_sent() {
   ++working.packets_sent;
   dirty = true;
+}
+
+void mon_note_name(const char* name) {
+  snprintf(working.name, sizeof working.name, "%s", name);
+  dirty = true;
+  mon_flush();
 }
 
 void mon_note_line(const MON_LINE& line) {

@@ -73,7 +73,9 @@ struct MON_STATE {
   MON_STAMP time;
   float time_of_week;
   int16_t week_num;
+  float utc_offset;  // seconds UTC runs behind GPS time
   // The station's own facts.
+  char name[kMonNameSize];  // what the station is called, for its page
   char device[kMonNameSize];
   MON_LINE line;
   MON_LOG log;
@@ -105,6 +107,7 @@ void mon_flush();
 void mon_note_sent();
 
 // The station's own facts, published at once unless a run is unfinished.
+void mon_note_name(const char* name);
 void mon_note_line(const MON_LINE& line);
 void mon_note_log(const MON_LOG& log);
 void mon_note_consoles(uint32_t attached, unsigned long long dropped);

@@ -1,12 +1,17 @@
 #include "station/station_monitor.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "monitor/event_buffer.h"
+#include "monitor/history.h"
 #include "monitor/http_routes.h"
 #include "monitor/receiver_poll.h"
 #include "monitor/station_state.h"
+#include "monitor/wander.h"
 #include "platform/clock.h"
 #include "serial/serial.h"
 #include "station/consoles.h"
@@ -23,6 +28,9 @@ constexpr uint32_t kFactsMs = 500;
 // cost the station little, one for every read from the line would cost
 // more than the rest of the monitoring.
 constexpr uint32_t kWakeMs = 200;
+// The page's history and the fix's changes are looked at once a second,
+// also while the receiver is silent, so a lost span shows.
+constexpr uint32_t kPageMs = 1000;
 
 uint64_t packet_start;
 MON_LINE line_seen;
@@ -46,6 +54,10 @@ void wake_soon(uint32_t now_ms) {
     wake_pending = true;
   }
 }
+uint32_t page_ms;
+double stale_s;
+int fix_seen;
+MON_STATE page_snapshot;
 
 // The log's bytes of this run: those of the files closed, and the open
 // file's since it was opened (a file appended to starts at its old end).
@@ -117,6 +129,7 @@ void on_bytes(const uint8_t*, size_t n, size_t first_start, uint64_t pos) {
 void on_packet(const ROWAPKT* pkt, uint64_t end_pos) {
   mon_note_report(pkt, clock_ms());
   events_note_report(pkt, packet_start, end_pos);
+  wander_note_report(pkt);
 }
 
 // Notes what changed of the line and the consoles, with an event for each
@@ -176,6 +189,30 @@ void wake_tick(uint32_t now_ms) {
   if (wake_wait_ms(now_ms) == 0) wake_streams(now_ms);
 }
 
+int page_wait_ms(uint32_t now_ms) {
+  const uint32_t since = now_ms - page_ms;
+  return since >= kPageMs ? 0 : static_cast<int>(kPageMs - since);
+}
+
+// A fix lost (its reports gone stale or the receiver saying it has none)
+// and a fix back are events of their own, for watchers of the stream.
+void note_fix(int dims) {
+  if (dims == fix_seen) return;
+  const char* what = dims == 0 ? "lost" : fix_seen == 0 ? "back" : "changed";
+  events_note_station("fix", what, dims == 3 ? "3-D" : dims == 2 ? "2-D" : "none", stream_position());
+  fix_seen = dims;
+}
+
+void page_tick(uint32_t now_ms) {
+  if (page_wait_ms(now_ms) > 0) return;
+  page_ms = now_ms;
+  mon_snapshot(&page_snapshot);
+  note_fix(mon_fix_dimensions(&page_snapshot, now_ms, stale_s));
+  timespec wall;
+  clock_gettime(CLOCK_REALTIME, &wall);
+  history_tick(&page_snapshot, now_ms, static_cast<double>(wall.tv_sec) + wall.tv_nsec / 1e9, stale_s);
+}
+
 bool send_question(const ROWAPKT* pkt) {
   if (!stream_send_packet(pkt)) return false;
   mon_note_sent();
@@ -185,11 +222,14 @@ bool send_question(const ROWAPKT* pkt) {
 const LOOP_CLOCK facts_clock = {facts_wait_ms, facts_tick};
 const LOOP_CLOCK poll_clock = {poll_wait_ms, poll_tick};
 const LOOP_CLOCK wake_clock = {wake_wait_ms, wake_tick};
+const LOOP_CLOCK page_clock = {page_wait_ms, page_tick};
 
 }  // namespace
 
 MONITOR_OPTIONS monitor_default_options() {
   MONITOR_OPTIONS o;
+  if (gethostname(o.name, sizeof o.name) != 0 || !o.name[0]) std::snprintf(o.name, sizeof o.name, "rowastation");
+  o.name[sizeof o.name - 1] = '\0';
   o.http = false;
   o.address = http_default_options();
   o.stale_s = 10;
@@ -201,7 +241,12 @@ bool monitor_start(const MONITOR_OPTIONS& o, const char* device, const char* log
                    char* err, size_t errlen) {
   where[0] = '\0';
   mon_reset(device);
+  mon_note_name(o.name);
   events_reset(kEventLimits);
+  history_reset();
+  wander_reset();
+  stale_s = o.stale_s;
+  fix_seen = 0;
   line_seen = {};
   consoles_seen = 0;
   dropped_seen = 0;
@@ -219,6 +264,8 @@ bool monitor_start(const MONITOR_OPTIONS& o, const char* device, const char* log
   wake_pending = false;
   wake_ms = clock_ms();
   loop_add_clock(&wake_clock);
+  page_ms = clock_ms() - kPageMs;
+  loop_add_clock(&page_clock);
   const bool v6 = std::strchr(o.address.host, ':') != nullptr;
   std::snprintf(where, wherelen, ", HTTP on %s%s%s:%u", v6 ? "[" : "", o.address.host, v6 ? "]" : "", http_port());
   return true;

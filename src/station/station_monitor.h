@@ -7,15 +7,17 @@
 #include <cstddef>
 
 #include "monitor/http_server.h"
+#include "monitor/station_state.h"
 
 struct MONITOR_OPTIONS {
+  char name[kMonNameSize];  // the station's name on its page; the host's by default
   bool http;             // serve the HTTP port
   HTTP_OPTIONS address;  // where
   double stale_s;        // values older than this are left out of /metrics
   double poll_s;         // questions to the receiver every so often; 0 none
 };
 
-// --http, --stale and --poll as the station's help gives them.
+// --name, --http, --stale and --poll as the station's help gives them.
 MONITOR_OPTIONS monitor_default_options();
 
 // Starts following the stream of the device shown as `device` and, when

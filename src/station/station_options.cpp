@@ -24,7 +24,8 @@ static const char kHelp[] =
     "  --listen-ro=[HOST:]PORT  serve consoles that only watch\n"
     "  --max-consoles=N       consoles attached at once (default 16)\n"
     "  --console-queue=BYTES  how far a console may fall behind (default 262144)\n"
-    "  --http                 serve metrics, state, events and logs on 127.0.0.1:8437\n"
+    "  --name=NAME            the station's name on its page (default the host name)\n"
+    "  --http                 serve the page, metrics, state, events and logs on 127.0.0.1:8437\n"
     "  --http=[HOST:]PORT     the same on another port or address (0: any free port)\n"
     "  --stale=S              leave receiver values older than S s out (default 10)\n"
     "  --poll=S               ask for satellites every S s, 0 never (default 5)\n"
@@ -110,6 +111,9 @@ OPTIONS_RESULT parse_station_options(int argc, char** argv, STATION_OPTIONS* opt
     } else if ((v = value_of(a, "listen-ro"))) {
       ok = copy_value(v, opt->listen_ro, sizeof opt->listen_ro);
       expected = "[HOST:]PORT";
+    } else if ((v = value_of(a, "name"))) {
+      ok = copy_value(v, opt->monitor.name, sizeof opt->monitor.name);
+      expected = "a name of 1 to 255 bytes";
     } else if (std::strcmp(a, "--http") == 0) {
       opt->monitor.http = true;
     } else if ((v = value_of(a, "http"))) {

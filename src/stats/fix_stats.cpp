@@ -192,3 +192,20 @@ void stats_compute(STATS_WINDOW* w, double gap_s, STATS_RESULT* r) {
   satellites(w, r);
   wander(w, r);
 }
+
+size_t stats_offsets(const STATS_WINDOW* w, const STATS_RESULT& r, double (*east_north)[2], size_t max) {
+  if (r.fixes == 0) return 0;
+  const LLA mean{r.mean_lat_rad, r.mean_lon_rad, r.mean_height_m};
+  double o[3];
+  lla_to_ecef(mean, kWgs84, o);
+  size_t n = 0;
+  for (size_t i = 0; i < w->len && n < max; ++i) {
+    if (!placed(at(w, i))) continue;
+    double e[3];
+    enu_of(at(w, i), mean, o, e);
+    east_north[n][0] = e[0];
+    east_north[n][1] = e[1];
+    ++n;
+  }
+  return n;
+}

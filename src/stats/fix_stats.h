@@ -110,3 +110,8 @@ void stats_add(STATS_WINDOW* w, const STATS_SAMPLE& s);
 // Works out the figures of the window into `r`, with spans longer than
 // `gap_s` seconds counted as gaps. Changes only the window's scratch.
 void stats_compute(STATS_WINDOW* w, double gap_s, STATS_RESULT* r);
+
+// Writes the east and north metres from the mean of `r` (stats_compute of
+// `w`) of each fix that counts for the wander, in the window's order, into
+// `east_north` (pairs, room for `max` of them); returns how many pairs.
+size_t stats_offsets(const STATS_WINDOW* w, const STATS_RESULT& r, double (*east_north)[2], size_t max);

@@ -19,6 +19,7 @@
 #include "monitor/http_routes.h"
 #include "monitor/log_listing.h"
 #include "monitor/station_state.h"
+#include "monitor/wander.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void make_dir() {
   http_routes_setup(10, dir);
   mon_reset("fuzz");
   events_reset(kEventLimits);
+  wander_reset();
 }
 
 void remove_dir() {
@@ -66,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const uint8_t* p = data;
   const uint8_t* end = data + size;
-  std::string method, path, range, last_id;
+  std::string method, path, range, last_id, window;
   HTTP_REQUEST req = {};
   req.method = next_line(&method, &p, end);
   if (!req.method) return 0;
@@ -74,13 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!req.path) req.path = "/";
   req.range = next_line(&range, &p, end);
   req.last_event_id = next_line(&last_id, &p, end);
+  req.window = next_line(&window, &p, end);
 
   HTTP_REPLY r;
   http_route(req, &r);
   const bool read_only = std::strcmp(req.method, "GET") == 0 || std::strcmp(req.method, "HEAD") == 0;
   fuzz_check(read_only || r.status == 405, "a method that changes things is refused");
-  fuzz_check(r.status == 200 || r.status == 206 || r.status == 404 || r.status == 405 || r.status == 416 ||
-                 r.status == 503,
+  fuzz_check(r.status == 200 || r.status == 206 || r.status == 400 || r.status == 404 || r.status == 405 ||
+                 r.status == 416 || r.status == 503,
              "a status of the routes");
   if (r.body == kBodyFile) {
     fuzz_check(std::strncmp(req.path, "/logs/", 6) == 0 && log_name_ok(req.path + 6), "only a log's name is served");

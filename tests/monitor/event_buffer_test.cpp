@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,52 @@ TEST(EventBuffer, ParsesOnlyItsOwnIds) {
       EXPECT_EQ(key, c.key) << c.id;
     }
   }
+}
+
+// A page opened now is given the station's latest events, oldest first,
+// each with when it was noted; reports are not among them.
+TEST(EventBuffer, KeepsTheLatestStationEventsForAPageOpenedNow) {
+  const struct {
+    const char* name;
+    int events;
+  } cases[] = {{"none", 0}, {"a few", 3}, {"just all", kRecentEvents}, {"more than kept", kRecentEvents * 2 + 5}};
+  for (const auto& c : cases) {
+    events_reset(kEventLimits);
+    const double before = static_cast<double>(time(nullptr));
+    for (int i = 0; i < c.events; ++i) {
+      events_note_report(health(0, 0).get(), 1, 6);
+      events_note_station("console", "attached", std::to_string(i).c_str(), 6);
+    }
+    static char buf[1 << 16];
+    TEXT_OUT out = text_out(buf, sizeof buf);
+    events_recent_json(&out);
+    ASSERT_FALSE(out.overflow) << c.name;
+    const nlohmann::json j = nlohmann::json::parse(std::string(buf, out.len));
+    const int kept = std::min(c.events, kRecentEvents);
+    ASSERT_EQ(j.size(), static_cast<size_t>(kept)) << c.name;
+    for (int k = 0; k < kept; ++k) {
+      EXPECT_EQ(j[k]["type"], "console") << c.name;
+      EXPECT_EQ(j[k]["event"], "attached") << c.name;
+      EXPECT_EQ(j[k]["detail"], std::to_string(c.events - kept + k)) << c.name << " " << k;
+      EXPECT_GE(j[k]["t"].get<double>(), before) << c.name;
+      EXPECT_LE(j[k]["t"].get<double>(), before + 60) << c.name;
+    }
+  }
+}
+
+// An event whose detail would not fit its slot is kept without it, still
+// one JSON object.
+TEST(EventBuffer, ALongDetailIsLeftOutOfTheKeptEvent) {
+  events_reset(kEventLimits);
+  events_note_station("log", "error", std::string(2000, 'x').c_str(), 1);
+  static char buf[1 << 16];
+  TEXT_OUT out = text_out(buf, sizeof buf);
+  events_recent_json(&out);
+  const nlohmann::json j = nlohmann::json::parse(std::string(buf, out.len));
+  ASSERT_EQ(j.size(), 1u);
+  EXPECT_EQ(j[0]["type"], "log");
+  EXPECT_EQ(j[0]["event"], "error");
+  EXPECT_FALSE(j[0].contains("detail"));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "monitor/event_buffer.h"
+#include "monitor/http_routes.h"
 #include "monitor/packets.h"
 
 namespace {
@@ -100,6 +102,30 @@ TEST_F(History, AClockSetBackStartsTheSpacingAgain) {
   history_tick(&s, 0, kWall0 + 5, kStale);
   history_tick(&s, 0, kWall0 + 10, kStale);
   EXPECT_EQ(json()["samples"].size(), 3u);
+}
+
+// A whole hour of a sky with every sample full of satellites goes out whole
+// on its route, with the station's latest events for a page opened now.
+TEST_F(History, AFullHourFitsTheRouteWithTheEvents) {
+  events_reset(kEventLimits);
+  events_note_station("link", "lost", "/dev/ttyS0", 10);
+  events_note_station("fix", "back", "3-D", 20);
+  for (uint8_t prn = 1; prn <= kHistorySats; ++prn) {
+    mon_note_report(tracking(prn, 11.25f, 10.0f + prn, 22.5f * prn).get(), 0);
+  }
+  mon_note_report(selection({1, 2, 3, 4, 5, 6, 7, 8}, 3).get(), 0);
+  mon_note_report(position(46.9, 7.4, 600).get(), 0);
+  const MON_STATE s = snap();
+  for (int i = 0; i < kHistorySamples; ++i) history_tick(&s, 0, kWall0 + i * kHistoryEverySeconds, kStale);
+  HTTP_REPLY r;
+  http_route({"GET", "/api/history", nullptr, nullptr, nullptr}, &r);
+  ASSERT_EQ(r.status, 200) << std::string(r.text, r.text_len);
+  const nlohmann::json h = nlohmann::json::parse(std::string(r.text, r.text_len));
+  ASSERT_EQ(h["samples"].size(), static_cast<size_t>(kHistorySamples));
+  EXPECT_EQ(h["samples"].back()["sats"].size(), static_cast<size_t>(kHistorySats));
+  ASSERT_EQ(h["events"].size(), 2u);
+  EXPECT_EQ(h["events"][0]["type"], "link");
+  EXPECT_EQ(h["events"][1]["event"], "back");
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ class LogRoutes : public ::testing::Test {
   void write(const char* name, const char* text) { std::ofstream(dir_.file(name)) << text; }
   HTTP_REPLY get(const char* path, const char* range = nullptr, const char* method = "GET") {
     HTTP_REPLY r;
-    http_route({method, path, range, nullptr}, &r);
+    http_route({method, path, range, nullptr, nullptr}, &r);
     if (r.fd >= 0) fds_.push_back(r.fd);
     return r;
   }
@@ -133,8 +133,9 @@ TEST_F(LogRoutes, AnythingElseIsNotFound) {
   const char* paths[] = {
       "/logs/notes.txt",        "/logs/../../etc/passwd", "/logs/..%2f..%2fetc%2fpasswd", "/logs/T300-013.ROW",
       "/logs/T300-014.ROW",     "/logs/T300-015.ROW",     "/logs//T300-012.ROW",           "/logs/T300-012.ROW/",
-      "/logs/./T300-012.ROW",   "/logs/",                 "/",                             "/metricsx",
-      "/logs/T300-012.ROW\n",   "/api/state/",
+      "/logs/./T300-012.ROW",   "/logs/",                 "//",                            "/metricsx",
+      "/logs/T300-012.ROW\n",   "/api/state/",             "/station.js/",                  "/index.html",
+      "/web/station.js",
   };
   for (const char* p : paths) {
     const HTTP_REPLY r = get(p);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +129,14 @@ TEST_F(HttpServer, AnswersTheReadOnlyRoutes) {
       {"dot dot", "GET", "/logs/../secret", "", 404, "", nullptr},
       {"encoded name of a file not listed", "GET", "/logs/%73ecret", "", 404, "", nullptr},
       {"no such page", "GET", "/admin", "", 404, "", nullptr},
+      {"the page", "GET", "/", "", 200, "Content-Type: text/html; charset=utf-8", nullptr},
+      {"its script", "GET", "/station.js", "", 200, "Content-Type: text/javascript; charset=utf-8", nullptr},
+      {"its chart library", "GET", "/uPlot.iife.min.js", "", 200, "Content-Type: text/javascript", nullptr},
+      {"its style", "HEAD", "/station.css", "", 200, "Content-Type: text/css; charset=utf-8", ""},
+      {"history", "GET", "/api/history", "", 200, "Content-Type: application/json", nullptr},
+      {"wander of ten minutes", "GET", "/api/wander?window=600", "", 200, "Content-Type: application/json", nullptr},
+      {"wander of a day", "GET", "/api/wander?window=86400", "", 400, "", nullptr},
+      {"a file beside the page", "GET", "/package.json", "", 404, "", nullptr},
   };
   for (const Case& c : cases) {
     const HTTP_ANSWER a = http_get(port_, c.path, c.method, c.headers);
@@ -137,6 +146,30 @@ TEST_F(HttpServer, AnswersTheReadOnlyRoutes) {
       EXPECT_EQ(a.body, c.body) << c.name;
     }
     EXPECT_EQ(a.body.find("not served"), std::string::npos) << c.name;
+  }
+}
+
+// The page and its files are served as they are in the source, and every
+// reply, the page's and the data's, forbids loading anything from elsewhere.
+TEST_F(HttpServer, ServesThePageAndKeepsItToItsOwnOrigin) {
+  start();
+  const struct {
+    const char* path;
+    const char* file;  // in web/, or null
+  } cases[] = {
+      {"/", "index.html"},     {"/station.js", "station.js"}, {"/station.css", "station.css"},
+      {"/api/state", nullptr}, {"/api/history", nullptr},     {"/logs", nullptr},
+      {"/nothing", nullptr},
+  };
+  for (const auto& c : cases) {
+    const HTTP_ANSWER a = http_get(port_, c.path);
+    EXPECT_NE(a.head.find("Content-Security-Policy: default-src 'self'"), std::string::npos) << c.path << "\n" << a.head;
+    EXPECT_NE(a.head.find("X-Content-Type-Options: nosniff"), std::string::npos) << c.path << "\n" << a.head;
+    if (!c.file) continue;
+    std::ifstream in(std::string(ROWA_SOURCE_DIR) + "/web/" + c.file, std::ios::binary);
+    const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(want.empty()) << c.file;
+    EXPECT_EQ(a.body, want) << c.path;
   }
 }
 

@@ -65,11 +65,12 @@ inline PACKET selection(std::initializer_list<uint8_t> prns, int dims, float pdo
   return p;
 }
 
-// 0x4A: a single-precision position in degrees and metres.
-inline PACKET position(double lat_deg, double lon_deg, float height_m) {
+// 0x4A: a single-precision position in degrees and metres, at GPS time of
+// week `tow`.
+inline PACKET position(double lat_deg, double lon_deg, float height_m, float tow = 3600.0f) {
   PACKET p(0x4A);
   p.f32(static_cast<float>(lat_deg * kRadPerDegree)).f32(static_cast<float>(lon_deg * kRadPerDegree));
-  p.f32(height_m).f32(0.0f).f32(3600.0f);
+  p.f32(height_m).f32(0.0f).f32(tow);
   return p;
 }
 

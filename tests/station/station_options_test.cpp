@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -51,6 +53,8 @@ TEST(StationOptions, RefusedLinesSayWhyInOneLine) {
       {"no consoles", {"--simulate", "--max-consoles=0"}, "a number from 1 to 32"},
       {"queue too small", {"--simulate", "--console-queue=100"}, "from 1024 to 16777216"},
       {"negative queue", {"--simulate", "--console-queue=-5000"}, "from 1024 to 16777216"},
+      {"empty name", {"--simulate", "--name="}, "bad value in '--name=': give a name of 1 to 255 bytes"},
+      {"name too long", {"--simulate", "--name=" + std::string(256, 'n')}, "a name of 1 to 255 bytes"},
   };
   for (const auto& c : cases) {
     STATION_OPTIONS opt;
@@ -99,6 +103,28 @@ TEST(StationOptions, ValuesAreKept) {
   EXPECT_STREQ(opt.listen_ro, "0.0.0.0:4002");
   EXPECT_EQ(opt.max_consoles, 3);
   EXPECT_EQ(opt.console_queue, 4096u);
+}
+
+// The page's header shows the station's name: the one given, else the
+// host's, so a fleet's pages tell themselves apart without a word.
+TEST(StationOptions, TheNameIsTheHostsUnlessGiven) {
+  char host[256] = "";
+  ASSERT_EQ(gethostname(host, sizeof host), 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string name;
+  } cases[] = {
+      {{"--simulate"}, host},
+      {{"--simulate", "--name=roof"}, "roof"},
+      {{"--simulate", "--name=Dach Süd"}, "Dach Süd"},
+      {{"--simulate", "--name=" + std::string(255, 'n')}, std::string(255, 'n')},
+  };
+  for (const auto &c : cases) {
+    STATION_OPTIONS opt;
+    std::string out, err;
+    ASSERT_EQ(parse(c.args, &opt, &out, &err), OPTIONS_RESULT::kRun) << c.args.back() << ": " << err;
+    EXPECT_EQ(opt.monitor.name, c.name) << c.args.back();
+  }
 }
 
 TEST(StationOptions, HelpAndVersionEndTheProgramWithStatus0) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -125,6 +126,17 @@ TEST(FixStats, WanderAgreesWithTheOffsetsItWasMadeOf) {
     EXPECT_NEAR(r.cep50_m, nearest_rank(dist, 50), tol) << c.name;
     EXPECT_NEAR(r.cep95_m, nearest_rank(dist, 95), tol) << c.name;
     EXPECT_NEAR(r.max_dist_m, *std::max_element(dist.begin(), dist.end()), tol) << c.name;
+
+    // Each fix's offset from the mean, in the order the fixes came, and no
+    // more than there is room for.
+    const size_t room = static_cast<size_t>(c.count);
+    std::unique_ptr<double[][2]> en(new double[room][2]);
+    ASSERT_EQ(stats_offsets(&win.w, r, en.get(), room), room) << c.name;
+    for (int i = 0; i < c.count; ++i) {
+      EXPECT_NEAR(en[i][0], off[i].e - me, tol) << c.name << " fix " << i;
+      EXPECT_NEAR(en[i][1], off[i].n - mn, tol) << c.name << " fix " << i;
+    }
+    EXPECT_EQ(stats_offsets(&win.w, r, en.get(), room / 2), room / 2) << c.name;
   }
 }
 
