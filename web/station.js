@@ -180,27 +180,30 @@ function showFix(s) {
   }
 }
 
+// The wander of the chosen window, as the station's statistics give it.
 async function showWander() {
   const w = await getJSON(`/api/wander?window=${$('wander-window').value}`);
   const stats = [
-    ['Fixes', w.count],
-    ['Mean latitude', fmt(w.mean && w.mean.latitude_deg, 7)],
-    ['Mean longitude', fmt(w.mean && w.mean.longitude_deg, 7)],
-    ['Mean height (m)', fmt(w.mean && w.mean.height_m, 2)],
-    ['σ east (m)', fmt(w.std_east_m, 2)],
-    ['σ north (m)', fmt(w.std_north_m, 2)],
-    ['σ up (m)', fmt(w.std_up_m, 2)],
-    ['2DRMS (m)', fmt(w.drms2_m, 2)],
-    ['CEP50 (m)', fmt(w.cep50_m, 2)],
-    ['CEP95 (m)', fmt(w.cep95_m, 2)],
+    ['Fixes', w.fixes, 'fixes'],
+    ['Mean latitude', fmt(w.mean_lat_deg, 7), 'mean_lat_deg'],
+    ['Mean longitude', fmt(w.mean_lon_deg, 7), 'mean_lon_deg'],
+    ['Mean height (m)', fmt(w.mean_height_m, 2), 'mean_height_m'],
+    ['σ east (m)', fmt(w.std_east_m, 2), 'std_east_m'],
+    ['σ north (m)', fmt(w.std_north_m, 2), 'std_north_m'],
+    ['σ up (m)', fmt(w.std_up_m, 2), 'std_up_m'],
+    ['2DRMS (m)', fmt(w.drms2_m, 2), 'drms2_m'],
+    ['CEP50 (m)', fmt(w.cep50_m, 2), 'cep50_m'],
+    ['CEP95 (m)', fmt(w.cep95_m, 2), 'cep95_m'],
+    ['Largest (m)', fmt(w.max_dist_m, 2), 'max_dist_m'],
   ];
   const body = $('wander-stats').tBodies[0];
   body.replaceChildren();
-  for (const [k, v] of stats) {
-    const tr = el('tr', { 'data-stat': k });
+  for (const [k, v, key] of stats) {
+    const tr = el('tr', { 'data-stat': key });
     tr.append(el('th', { scope: 'row' }, k), el('td', {}, v === null || v === undefined ? '–' : String(v)));
     body.append(tr);
   }
+  page.wander = w;
   const pts = w.points || [];
   const reach = Math.max(1, w.cep95_m || 0, ...pts.map(([e, n]) => Math.max(Math.abs(e), Math.abs(n))));
   const k = 95 / reach;
@@ -210,21 +213,21 @@ async function showWander() {
   $('wander-cep50').setAttribute('r', ((w.cep50_m || 0) * k).toFixed(2));
   $('wander-cep95').setAttribute('r', ((w.cep95_m || 0) * k).toFixed(2));
   $('wander-scale').textContent = `edge ${fmt(reach * (100 / 95), 2)} m`;
-  $('wander-desc').textContent = w.count
-    ? `${w.count} fixes; CEP50 ${fmt(w.cep50_m, 2)} m, CEP95 ${fmt(w.cep95_m, 2)} m, 2DRMS ${fmt(w.drms2_m, 2)} m.`
+  $('wander-desc').textContent = w.fixes
+    ? `${w.fixes} fixes from their mean; CEP50 ${fmt(w.cep50_m, 2)} m, CEP95 ${fmt(w.cep95_m, 2)} m, 2DRMS ${fmt(w.drms2_m, 2)} m.`
     : 'No fixes in the window.';
 }
 
 async function showLogs() {
   const logs = await getJSON('/logs');
-  logs.sort((a, b) => (b.modified || '').localeCompare(a.modified || '') || b.name.localeCompare(a.name));
+  logs.sort((a, b) => (b.modified || 0) - (a.modified || 0) || b.name.localeCompare(a.name));
   const body = $('logs').tBodies[0];
   body.replaceChildren();
   for (const f of logs) {
     const tr = el('tr');
     const td = el('td');
     td.append(el('a', { href: `/logs/${encodeURIComponent(f.name)}`, download: f.name }, f.name));
-    tr.append(td, el('td', {}, bytes(f.size)), el('td', {}, f.modified || '–'));
+    tr.append(td, el('td', {}, bytes(f.size)), el('td', {}, f.modified_utc ? f.modified_utc.replace('T', ' ').replace('Z', '') : '–'));
     body.append(tr);
   }
 }
@@ -340,21 +343,26 @@ async function refreshState() {
   }
 }
 
-function addEvent(text, bad) {
+// One line of the events list; `t` is when it happened (Unix seconds), now
+// when not given.
+function addEvent(text, bad, t) {
   const list = $('events');
-  const li = el('li', { class: bad ? 'bad' : '' }, `${new Date().toISOString().slice(11, 19)} ${text}`);
+  const when = new Date(t ? t * 1000 : Date.now()).toISOString().slice(11, 19);
+  const li = el('li', { class: bad ? 'bad' : '' }, `${when} ${text}`);
   list.prepend(li);
   while (list.children.length > 200) list.lastChild.remove();
 }
 
-// The events worth a line: link, fix, log and console changes.
+// The events worth a line: link, fix, log and console changes, and events
+// the page missed.
 function describe(ev) {
+  const detail = ev.detail ? ` (${ev.detail})` : '';
   switch (ev.type) {
-    case 'link': return [ev.connected ? 'link back' : 'link lost', !ev.connected];
-    case 'fix': return [ev.fix === 'none' ? 'fix lost' : `fix ${ev.fix}`, ev.fix === 'none'];
-    case 'log': return [`log ${ev.what} ${ev.file || ''}`.trim(), ev.what === 'error'];
-    case 'console': return [`console ${ev.what} ${ev.peer || ''}`.trim(), ev.what === 'dropped'];
-    case 'gap': return [`missed ${ev.missed} events`, true];
+    case 'link': return [ev.event === 'lost' ? 'link lost' : 'link back', ev.event === 'lost'];
+    case 'fix': return [`fix ${ev.event}${detail}`, ev.event === 'lost'];
+    case 'log': return [`log ${ev.event}${detail}`, /error|fail/.test(ev.event)];
+    case 'console': return [`console ${ev.event}${detail}`, ev.event === 'dropped'];
+    case 'gap': return [`missed ${ev.stream_bytes} bytes of events`, true];
     default: return null;
   }
 }
@@ -385,7 +393,7 @@ async function start() {
     const h = await getJSON('/api/history');
     page.historyEvery = h.interval_s || page.historyEvery;
     page.history = h.samples || [];
-    for (const e of h.events || []) { const d = describe(e); if (d) addEvent(d[0], d[1]); }
+    for (const e of h.events || []) { const d = describe(e); if (d) addEvent(d[0], d[1], e.t); }
   } catch (e) { /* shown by the banner once the stream fails too */ }
   showTrails();
   drawCharts();
