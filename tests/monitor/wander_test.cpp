@@ -84,9 +84,9 @@ std::string gps_text(double gps_s) {
 TEST(Wander, TheFiguresOfTheWindowAreTheStatisticsUnits) {
   const struct {
     const char* name;
-    int seconds;      // of fixes
+    int seconds;  // of fixes
     double window_s;
-    long fixes;       // in the window: the last whole second is its end, not in it
+    long fixes;  // in the window: the last whole second is its end, not in it
   } cases[] = {
       {"ten minutes of more than an hour", 4000, 600, 600},
       {"the whole hour", 4000, 3600, 3600},
@@ -158,9 +158,8 @@ TEST(Wander, TheRouteTakesWholeWindowsWithinTheHour) {
     int status;
     double window_s;
   } cases[] = {
-      {"600", 200, 600}, {"3600", 200, 3600}, {nullptr, 200, 3600}, {"1", 200, 1},      {"0", 400, 0},
-      {"-600", 400, 0},  {"3601", 400, 0},    {"600x", 400, 0},     {"", 400, 0},       {"nan", 400, 0},
-      {"1e9", 400, 0},   {"inf", 400, 0},
+      {"600", 200, 600}, {"3600", 200, 3600}, {nullptr, 200, 3600}, {"1", 200, 1},   {"0", 400, 0},   {"-600", 400, 0},
+      {"3601", 400, 0},  {"600x", 400, 0},    {"", 400, 0},         {"nan", 400, 0}, {"1e9", 400, 0}, {"inf", 400, 0},
   };
   for (const auto& c : cases) {
     HTTP_REPLY r;
