@@ -115,6 +115,7 @@ TEST_F(History, AFullHourFitsTheRouteWithTheEvents) {
   }
   mon_note_report(selection({1, 2, 3, 4, 5, 6, 7, 8}, 3).get(), 0);
   mon_note_report(position(46.9, 7.4, 600).get(), 0);
+  mon_flush();
   const MON_STATE s = snap();
   for (int i = 0; i < kHistorySamples; ++i) history_tick(&s, 0, kWall0 + i * kHistoryEverySeconds, kStale);
   HTTP_REPLY r;

@@ -54,6 +54,7 @@ TEST(StateJson, UtcFromTheTimeReportAgedAndStaleLikeIt) {
   for (const auto& c : cases) {
     mon_reset("/dev/ttyS0");
     mon_note_report(gps_time(c.tow, c.week, c.offset).get(), c.seen_ms);
+    mon_flush();
     const nlohmann::json fix = state_at(c.now_ms, 1)["fix"];
     if (!c.utc) {
       EXPECT_FALSE(fix.contains("utc")) << c.name << ": " << fix.dump();
