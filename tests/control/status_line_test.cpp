@@ -58,8 +58,8 @@ class StatusLine : public ::testing::Test {
     text_color[0] = 0x07;
     pdef = PORT_DEF{1, 7, 3, 0, 8};
     packet_counts = PACKET_COUNTS{};
-    repeat_report_code = 0;
-    rowastream = nullptr;
+    routing_reset();
+    log_reset();
     loopback_clear();
     serial_use_device(loopback_device());
     serial_set_device("/dev/ttyUSB0");
@@ -69,8 +69,8 @@ class StatusLine : public ::testing::Test {
   }
   void stop() {
     if (rowastream) fclose(rowastream);
-    rowastream = nullptr;
-    repeat_report_code = 0;
+    log_reset();
+    routing_reset();
     closeserial();
     serial_use_device(nullptr);
     serial_set_device(nullptr);
