@@ -203,36 +203,72 @@ bool event_key_parse(const char* id, EVENT_KEY* key) {
   return true;
 }
 
-EVENT_READ events_read(EVENT_KEY* after, char* dst, size_t cap, size_t* len) {
-  std::lock_guard<std::mutex> hold(lock);
-  *len = 0;
-  if (evicted && *after < evicted_newest) {
-    char from[32], to[32];
-    format_id(*after, from, sizeof from);
-    format_id(count ? oldest().key : newest + 1, to, sizeof to);
-    const unsigned long long bytes_lost = (evicted_newest >> kSubBits) - (*after >> kSubBits);
-    char id[32];
-    format_id(evicted_newest, id, sizeof id);
-    const int n = snprintf(dst, cap,
-                           "id: %s\nevent: gap\ndata: {\"type\":\"gap\",\"from\":\"%s\",\"to\":\"%s\","
-                           "\"stream_bytes\":%llu}\n\n",
-                           id, from, to, bytes_lost);
-    if (n < 0 || static_cast<size_t>(n) >= cap) return kEventsNone;
-    *len = static_cast<size_t>(n);
-    *after = evicted_newest;
-    return kEventsGap;
-  }
-  // The first kept event after `after`, by binary search over the keys.
+namespace {
+
+// The index of the first kept event after `key`, by binary search.
+size_t first_after(EVENT_KEY key) {
   size_t lo = 0, hi = count;
   while (lo < hi) {
     const size_t mid = (lo + hi) / 2;
-    if (slots[(first + mid) % limits.events].key <= *after) {
+    if (slots[(first + mid) % limits.events].key <= key) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
-  for (size_t i = lo; i < count; ++i) {
+  return lo;
+}
+
+// True when `key` is a place this buffer gave out: before every event, an
+// event kept, or one that has left.
+bool known(EVENT_KEY key) {
+  if (key == 0) return true;
+  if (count == 0 || key < oldest().key) return evicted && key <= evicted_newest;
+  const size_t i = first_after(key);
+  return i > 0 && slots[(first + i - 1) % limits.events].key == key;
+}
+
+// One "gap" frame with id `id`: the events from `from` to `to` are lost,
+// `bytes` stream bytes of them, or an unknown number (-1).
+EVENT_READ gap(char* dst, size_t cap, size_t* len, EVENT_KEY id, EVENT_KEY from, EVENT_KEY to, long long bytes) {
+  char id_text[32], from_text[32], to_text[32], bytes_text[24];
+  format_id(id, id_text, sizeof id_text);
+  format_id(from, from_text, sizeof from_text);
+  format_id(to, to_text, sizeof to_text);
+  if (bytes < 0) {
+    std::strcpy(bytes_text, "null");
+  } else {
+    snprintf(bytes_text, sizeof bytes_text, "%lld", bytes);
+  }
+  const int n = snprintf(dst, cap,
+                         "id: %s\nevent: gap\ndata: {\"type\":\"gap\",\"from\":\"%s\",\"to\":\"%s\","
+                         "\"stream_bytes\":%s}\n\n",
+                         id_text, from_text, to_text, bytes_text);
+  if (n < 0 || static_cast<size_t>(n) >= cap) return kEventsNone;
+  *len = static_cast<size_t>(n);
+  return kEventsGap;
+}
+
+}  // namespace
+
+EVENT_READ events_read(EVENT_KEY* after, char* dst, size_t cap, size_t* len) {
+  std::lock_guard<std::mutex> hold(lock);
+  *len = 0;
+  const EVENT_KEY oldest_key = count ? oldest().key : newest + 1;
+  if (!known(*after)) {
+    // An id this buffer never gave: one from before the station started
+    // again. What came between is not known; every event kept follows.
+    const EVENT_KEY from = *after;
+    *after = evicted ? evicted_newest : 0;
+    return gap(dst, cap, len, *after, from, oldest_key, -1);
+  }
+  if (evicted && *after < evicted_newest) {
+    const long long bytes = static_cast<long long>((evicted_newest >> kSubBits) - (*after >> kSubBits));
+    const EVENT_KEY from = *after;
+    *after = evicted_newest;
+    return gap(dst, cap, len, evicted_newest, from, oldest_key, bytes);
+  }
+  for (size_t i = first_after(*after); i < count; ++i) {
     const SLOT& s = slots[(first + i) % limits.events];
     if (*len + s.len > cap) break;
     std::memcpy(dst + *len, bytes + s.off, s.len);

@@ -61,7 +61,10 @@ enum EVENT_READ { kEventsNone, kEventsCopied, kEventsGap };
 // bytes), as many as fit, and moves `after` to the last one copied. When
 // events after `after` have already left the buffer, writes one "gap" frame
 // instead (saying from which id to which and how many stream bytes) and
-// moves `after` to just before the oldest event kept.
+// moves `after` to just before the oldest event kept. An `after` that is no
+// place of this buffer's (an id from before the station started again, or
+// one it never gave) is one "gap" frame of an unknown number of bytes too,
+// and every event kept follows it.
 EVENT_READ events_read(EVENT_KEY* after, char* dst, size_t cap, size_t* len);
 
 // The key of the newest event, or 0.

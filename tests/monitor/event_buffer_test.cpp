@@ -31,6 +31,37 @@ std::vector<std::string> ids(const std::string& text) {
   return v;
 }
 
+// An id the buffer never gave (one from before the station started again)
+// cannot say what was missed: one gap of unknown size, then all that is kept.
+TEST(EventBuffer, AnIdFromAnotherRunIsAGapOfUnknownSize) {
+  events_reset(kEventLimits);
+  for (int i = 1; i <= 5; ++i) events_note_report(health(0, 0).get(), i * 10 - 9, i * 10);
+  struct Case {
+    const char* name;
+    const char* last_id;
+    bool gap;
+  };
+  const Case cases[] = {
+      {"between two ids", "25", true},
+      {"beyond the newest", "999", true},
+      {"a station event never given", "30.1", true},
+      {"one of ours", "30", false},
+      {"before everything", "0", false},
+  };
+  for (const Case& c : cases) {
+    EVENT_KEY after;
+    ASSERT_TRUE(event_key_parse(c.last_id, &after)) << c.name;
+    EVENT_READ got;
+    const std::string first = read_all(&after, &got);
+    EXPECT_EQ(got == kEventsGap, c.gap) << c.name << ": " << first;
+    if (!c.gap) continue;
+    EXPECT_EQ(first, std::string("id: 0\nevent: gap\ndata: {\"type\":\"gap\",\"from\":\"") + c.last_id +
+                         "\",\"to\":\"10\",\"stream_bytes\":null}\n\n")
+        << c.name;
+    EXPECT_EQ(ids(read_all(&after)), (std::vector<std::string>{"10", "20", "30", "40", "50"})) << c.name;
+  }
+}
+
 TEST(EventBuffer, ReportsAreFramedWithTheirStreamPlace) {
   events_reset(kEventLimits);
   events_note_report(health(0, 0).get(), 1, 6);
@@ -58,7 +89,6 @@ TEST(EventBuffer, ResumesAfterTheLastId) {
   };
   const Case cases[] = {
       {"mid-stream", "170", {"180", "190", "200"}},
-      {"between two ids", "175", {"180", "190", "200"}},
       {"the newest", "200", {}},
   };
   for (const Case& c : cases) {
