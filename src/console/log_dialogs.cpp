@@ -14,6 +14,18 @@ static void show_device_refusal(const char* name) {
   show_crlf();
 }
 
+// A note in the raw log's own words, on a line of its own.
+static void show_note(LOG_NOTE note, const char* name, int err) {
+  char line[kFilenameSize + 128];
+  log_note_line(note, name, err, line, sizeof line);
+  scr_puts(line);
+  show_crlf();
+}
+
+// A file another program writes (another console, a station) is never
+// written by this one.
+static void show_in_use(const char* name, int writer) { show_note(LOG_NOTE::kInUse, name, writer); }
+
 // "Could not open" with the system's reason on the line after it.
 static void show_open_error(const char* name, int err) {
   scr_printf("Could not open '%s'.", name);
@@ -48,13 +60,9 @@ void show_hour_note(LOG_NOTE note, const char* name, int err) {
       show_open_error(name, err);
       break;
     case LOG_NOTE::kInUse:
-    case LOG_NOTE::kHeldLost: {
-      char line[kFilenameSize + 128];
-      log_note_line(note, name, err, line, sizeof line);
-      scr_puts(line);
-      show_crlf();
+    case LOG_NOTE::kHeldLost:
+      show_note(note, name, err);
       break;
-    }
     case LOG_NOTE::kWriteFailed:
       return;
   }
@@ -68,6 +76,10 @@ int append_or_overwrite(const char* newname, int16_t* append_mode) {
   fclose(existing);
   if (log_is_source(newname)) {
     show_device_refusal(newname);
+    return 1;
+  }
+  if (const int writer = log_file_writer(newname)) {
+    show_in_use(newname, writer);
     return 1;
   }
 
@@ -112,9 +124,14 @@ void open_file_storage(FILE** stream_ptr, char* filename) {
       need = append_or_overwrite(newname, &append_mode);
       if (cmd_esc()) return;
     }
-    stream = fopen(newname, append_mode == 1 ? "ab" : "wb");
+    int writer = 0;
+    stream = log_open_locked(newname, append_mode == 1, &writer);
     if (stream) break;
-    show_open_error(newname, errno);
+    // Taken by another program since the question: another name, too.
+    if (writer)
+      show_in_use(newname, writer);
+    else
+      show_open_error(newname, errno);
     need = 1;
   }
 

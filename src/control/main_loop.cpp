@@ -327,6 +327,10 @@ int rowaterm_main(int argc, char** argv) {
     return 1;
   }
   apply_line_option(&pdef);
+  if (!apply_log_dir_option(rowafilename, sizeof rowafilename)) {
+    fprintf(stderr, "rowaterm: the log '%s' in the log directory makes too long a name\n", rowafilename);
+    return 1;
+  }
   if (SIO_ERROR error; !initsio(&pdef, &error)) return port_failure(&error);
 
   // Signals only raise a flag for the main flow, which then shuts down

@@ -1,9 +1,13 @@
 #include "control/options.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "console/windows.h"
 #include "control/status_line.h"
+#include "rawlog/rawlog.h"
 #include "serial/device_list.h"
 #include "serial/line_settings.h"
 #include "serial/replay_device.h"
@@ -43,6 +47,7 @@ static const char help_text[] =
     "  --replay=FILE     play the raw log FILE back as the receiver; nothing is sent\n"
     "  --speed=X|max     with --replay: X times as fast as recorded (default 1)\n"
     "  --line=BAUD,DATA,PARITY,STOP  the PC port's line at start, e.g. 9600,8,N,1\n"
+    "  --log-dir=DIR     hourly log files, and -fNAME without a directory, go in DIR\n"
     "  --no-status       leave the last row empty instead of showing the status line\n"
     "  --list            list this machine's serial devices and end\n"
     "  --help            show this text and end\n"
@@ -81,6 +86,39 @@ void apply_line_option(PORT_DEF* pdef) {
   pdef->stopbits = line_settings.stopbits;
 }
 
+// The directory of --log-dir, for a -f name without one; "" for none.
+static char log_dir_option[kFilenameSize];
+
+bool apply_log_dir_option(char* filename, size_t n) {
+  if (log_dir_option[0] == '\0' || filename[0] == '\0' || std::strchr(filename, '/')) return true;
+  char placed[kFilenameSize];
+  const size_t len = std::strlen(log_dir_option);
+  const char* slash = log_dir_option[len - 1] == '/' ? "" : "/";
+  if (static_cast<size_t>(snprintf(placed, sizeof placed, "%s%s%s", log_dir_option, slash, filename)) >= n) return false;
+  std::memcpy(filename, placed, std::strlen(placed) + 1);
+  return true;
+}
+
+// The directory of --log-dir=DIR: one that is there, and whose hourly file
+// names fit; false with the line that says why on standard error.
+static bool take_log_dir(const char* arg, const char* dir) {
+  struct stat st;
+  if (stat(dir, &st) != 0) {
+    fprintf(stderr, "rowaterm: %s: %s\n", arg, std::strerror(errno));
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    fprintf(stderr, "rowaterm: %s: not a directory\n", arg);
+    return false;
+  }
+  if (!log_set_dir(dir) || std::strlen(dir) >= sizeof log_dir_option) {
+    fprintf(stderr, "rowaterm: %s: the directory's name is too long for a log file name\n", arg);
+    return false;
+  }
+  std::strcpy(log_dir_option, dir);
+  return true;
+}
+
 // A word that names a device by itself, as a user of other terminal
 // programs gives it: a device file or a TCP port server.
 static bool is_device_word(const char* a) { return std::strncmp(a, "/dev/", 5) == 0 || tcp_is_device_path(a); }
@@ -96,6 +134,7 @@ static bool has_port_option(int argc, char* const* argv) {
 int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
   out->argc = 0;
   line_given = false;
+  log_dir_option[0] = '\0';
   bool names_device = false;
   bool replay = false, speed_given = false;
   int devices_named = 0;
@@ -128,6 +167,10 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
       if (const int status = start_simulation(); status >= 0) return status;
       names_device = true;
       if (++devices_named == 1) first_device = a;
+      continue;
+    }
+    if (std::strncmp(name, "log-dir=", 8) == 0) {
+      if (!take_log_dir(a, name + 8)) return 1;
       continue;
     }
     if (std::strncmp(name, "line=", 5) == 0) {

@@ -1,5 +1,5 @@
 #pragma once
-// Long options (--device, --simulate, --replay, --speed, --line,
+// Long options (--device, --simulate, --replay, --speed, --line, --log-dir,
 // --no-status, --list, --help, --version) and a lone device path, taken out
 // of the command line before the short options are parsed.
 
@@ -24,6 +24,10 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out);
 // Writes the usage text of a command-line syntax error, followed by the line
 // that points to --device, --simulate and --help.
 void print_usage(FILE* out);
+
+// Puts a -f name without a directory (in `filename`, `n` bytes) into the
+// directory of --log-dir, if one was given; false when it would not fit.
+bool apply_log_dir_option(char* filename, size_t n);
 
 // Puts the line settings of a --line option, if one was given, into `pdef`;
 // called once the short options have given the port its defaults.

@@ -235,6 +235,23 @@ static int lock_for_writing(int fd) {
   return fl.l_pid;
 }
 
+FILE* log_open_locked(const char* name, bool append, int* writer) {
+  *writer = 0;
+  // Not truncated on the open: a file another program writes must keep its
+  // bytes, and only the lock tells whether one does.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0);
+  FD_HOLDER fd(open(name, flags, 0666));
+  if (fd.fd < 0) return nullptr;
+  if ((*writer = lock_for_writing(fd.fd)) != 0) {
+    errno = EAGAIN;
+    return nullptr;
+  }
+  if (!append && ftruncate(fd.fd, 0) != 0) return nullptr;
+  FILE* stream = fdopen(fd.fd, append ? "ab" : "wb");
+  if (stream) fd.release();
+  return stream;
+}
+
 int log_file_writer(const char* name) {
   // Opened without O_CREAT and only to ask: a process's own locks go away
   // when it closes any descriptor of the file, so it never asks about a
@@ -303,14 +320,13 @@ static bool open_for_append() {
     tell(LOG_NOTE::kRefused, rowafilename, 0);
     return false;
   }
-  FILE* stream = std::fopen(rowafilename, "ab");
+  int writer = 0;
+  FILE* stream = log_open_locked(rowafilename, true, &writer);
   if (!stream) {
-    tell(LOG_NOTE::kOpenFailed, rowafilename, errno);
-    return false;
-  }
-  if (const int writer = lock_for_writing(fileno(stream))) {
-    std::fclose(stream);
-    tell(LOG_NOTE::kInUse, rowafilename, writer);
+    if (writer)
+      tell(LOG_NOTE::kInUse, rowafilename, writer);
+    else
+      tell(LOG_NOTE::kOpenFailed, rowafilename, errno);
     return false;
   }
   rowastream = stream;

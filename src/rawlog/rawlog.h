@@ -143,6 +143,13 @@ bool log_dir_lock(const char* program, char* msg, size_t n);
 // Gives the log directory's lock back; harmless without one.
 void log_dir_unlock();
 
+// Opens the log file `name` to append to it (`append`) or to write it anew,
+// created when missing, and takes the write lock every open log file
+// carries; null with errno set when it cannot be opened, and also when
+// another process writes it, whose pid then goes to *writer (else 0) and
+// whose file is left as it is.
+FILE* log_open_locked(const char* name, bool append, int* writer);
+
 // The pid of the process that holds the write lock every open log file
 // carries, 0 when nobody writes `name` (or it does not exist). A program
 // about to open a log file refuses one that another process writes.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -423,6 +424,80 @@ TEST_F(Logging, TheLogBeingPlayedBackIsNeverLoggedTo) {
   serial_set_device("");
   pdef.port = port;
   EXPECT_EQ(as_text(file_bytes("T157-027.ROW")), "FIELD LOG");
+}
+
+// A named log that another program writes (another console, a station) is
+// never written: the line names that program's pid and another name is
+// asked for, and the other program's file keeps its bytes. The other program
+// here is a child that holds the file as a log the way every log is held.
+TEST_F(Logging, ANamedLogAnotherProgramWritesIsRefused) {
+  const std::string p = kPrompt;
+  const std::string kInUse = "IN USE";  // stands for the line that names the child
+  const struct {
+    const char* name;
+    const char* offered;  // the name -f gave, or ""
+    const char* keys;
+    Screen lines;
+  } cases[] = {
+      {"offered at the start", "held.row", "mine.row\r", {kInUse, p + "mine.row", "Saving to 'mine.row'."}},
+      {"typed at the prompt", "", "held.row\rmine.row\r",
+       {"No previous storage file.", p + "held.row", kInUse, p + "mine.row", "Saving to 'mine.row'."}},
+  };
+  for (const auto& c : cases) {
+    start();
+    ScratchDir fresh;
+    write_file("held.row", "THEIRS");
+    int to_child[2], from_child[2];
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(from_child), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      int writer = 0;
+      FILE* f = log_open_locked("held.row", true, &writer);
+      char ready = f ? 'y' : 'n';
+      if (write(from_child[1], &ready, 1) != 1) _exit(1);
+      char done;
+      if (read(to_child[0], &done, 1) < 0) _exit(1);
+      _exit(0);
+    }
+    char ready = 0;
+    ASSERT_EQ(read(from_child[0], &ready, 1), 1) << c.name;
+    ASSERT_EQ(ready, 'y') << c.name;
+    const std::string in_use = "'held.row' is being written by another program (pid " + std::to_string(child) + ")";
+    std::strcpy(rowafilename, c.offered);
+    type(c.keys);
+    open_file_storage(&rowastream, rowafilename);
+    Screen want = c.lines;
+    std::replace(want.begin(), want.end(), kInUse, in_use);
+    EXPECT_EQ(screen_lines(), trimmed(want)) << c.name << ": " << joined(screen_lines());
+    EXPECT_STREQ(rowafilename, "mine.row") << c.name;
+    ASSERT_NE(rowastream, nullptr) << c.name;
+    EXPECT_EQ(log_file_writer("held.row"), child) << c.name << ": the held file is still the child's";
+    fclose(rowastream);
+    rowastream = nullptr;
+    const char done = 'x';
+    ASSERT_EQ(write(to_child[1], &done, 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
+    EXPECT_EQ(as_text(file_bytes("held.row")), "THEIRS") << c.name << ": the other program's file";
+    headless_keys(nullptr, 0);
+  }
+}
+
+// A file this program writes is locked like every log: another process
+// asking finds this one.
+TEST_F(Logging, ANamedLogIsHeldWhileWritten) {
+  int writer = -1;
+  FILE* f = log_open_locked("mine.row", false, &writer);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(writer, 0);
+  const pid_t child = fork();
+  if (child == 0) _exit(log_file_writer("mine.row") == getppid() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another process does not see the lock";
+  fclose(f);
 }
 
 TEST_F(Logging, OpenFileStorageLeavesAnOpenStreamAlone) {

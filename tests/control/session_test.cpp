@@ -2,6 +2,8 @@
 // screen rows and sent bytes out.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -532,6 +534,7 @@ struct CMDLINE_RUN {
   int16_t port;
   PORT_DEF line;        // its settings: baud code, data bits, parity code, stop bits
   int16_t log_type;     // rowafiletype afterwards
+  const char* log_name = nullptr;  // the named log written, when one is
 };
 
 TEST_F(Session, CommandLinesAndWhereTheyLead) {
@@ -561,6 +564,14 @@ TEST_F(Session, CommandLinesAndWhereTheyLead) {
        "rowaterm: '/dev/ttyUSB0' and another argument both name the receiver; give one of them\n", nullptr, 0, {}, 1},
       {"a wrong part of --line", {"rowaterm", "--device=X", "--line=9600,9,N,1"}, 1, false,
        "rowaterm: --line=9600,9,N,1: data bits '9': give 5, 6, 7 or 8\n", nullptr, 0, {}, 1},
+      {"--log-dir takes a -f name without a directory", {"rowaterm", "/dev/ttyUSB0", "--log-dir=logs", "-fmy.ROW"}, 0,
+       false, "", "/dev/ttyUSB0", 1, k9600_8O1, 1, "logs/my.ROW"},
+      {"--log-dir leaves a name with one", {"rowaterm", "/dev/ttyUSB0", "--log-dir=logs/", "-f./my.ROW"}, 0, false,
+       "", "/dev/ttyUSB0", 1, k9600_8O1, 1, "./my.ROW"},
+      {"--log-dir that is not there", {"rowaterm", "/dev/ttyUSB0", "--log-dir=nowhere"}, 1, false,
+       "rowaterm: --log-dir=nowhere: No such file or directory\n", nullptr, 0, {}, 1},
+      {"--log-dir that is a file", {"rowaterm", "/dev/ttyUSB0", "--log-dir=logs/a.ROW"}, 1, false,
+       "rowaterm: --log-dir=logs/a.ROW: not a directory\n", nullptr, 0, {}, 1},
       {"a speed the port has no code for", {"rowaterm", "--device=X", "--line=115200,8,N,1"}, 1, false,
        "rowaterm: --line=115200,8,N,1: speed '115200': give 75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200 or "
        "38400\n",
@@ -569,6 +580,9 @@ TEST_F(Session, CommandLinesAndWhereTheyLead) {
   for (const auto& c : cases) {
     TearDown();
     SetUp();
+    ScratchDir dir;
+    ASSERT_EQ(mkdir("logs", 0700), 0);
+    std::fclose(std::fopen("logs/a.ROW", "w"));
     Script s;
     s.steps = {{.capture = true}};  // taken only by a session that started
     testing::internal::CaptureStdout();
@@ -580,6 +594,10 @@ TEST_F(Session, CommandLinesAndWhereTheyLead) {
     EXPECT_EQ(out, c.usage ? kUsage : "") << c.name;
     EXPECT_EQ(err, c.said) << c.name;
     EXPECT_EQ(rowafiletype, c.log_type) << c.name;
+    if (c.log_name) {
+      EXPECT_STREQ(rowafilename, c.log_name) << c.name;
+      EXPECT_EQ(access(c.log_name, F_OK), 0) << c.name << ": not written";
+    }
     if (!c.device) {
       EXPECT_TRUE(s.screens.empty()) << c.name << ": the session started";
       continue;

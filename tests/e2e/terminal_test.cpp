@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -627,6 +628,51 @@ TEST(Terminal, AResizeReLaysTheScreen) {
   ASSERT_TRUE(t.wait_for("Press ESC to exit program")) << t.screen();
   t.keys("Escape");
   EXPECT_EQ(t.exit_status(), 0);
+}
+
+// Two receivers logged hourly in one directory: both consoles would write
+// the same Twww-hhh.ROW. The first holds it; the second says who writes it
+// and writes nothing into it. A station's file is held the same way.
+TEST(Terminal, TwoLogsNeverMixInOneFile) {
+  ScratchDir dir(ScratchDir::kStayOutside);
+  const std::string before = "cd " + TmuxSession::quote(dir.path()) + " && ";
+  Session first({"--seed=6"}, " -f", before);
+  ASSERT_TRUE(first.ready());
+  ASSERT_TRUE(first.term().wait_for("Opened 'T")) << first.term().screen();
+  const int first_pid = TmuxSession::pid_of("^" + first.rowaterm_command() + " -f$");
+  ASSERT_GT(first_pid, 0);
+
+  Session second({"--seed=7"}, " -f", before);
+  ASSERT_TRUE(second.ready());
+  const std::string in_use = "is being written by another program (pid " + std::to_string(first_pid) + ")";
+  EXPECT_TRUE(second.term().wait_for(in_use)) << second.term().screen();
+  EXPECT_EQ(second.term().screen().find("Appending to"), std::string::npos) << second.term().screen();
+
+  // A station logging the same receiver's time in the directory holds its
+  // file against a console too.
+  for (Session* s : {&first, &second}) {
+    s->term().keys("Escape");
+    ASSERT_TRUE(s->term().wait_for("Press ESC to exit program")) << s->term().screen();
+    s->term().keys("Escape");
+    EXPECT_EQ(s->term().exit_status(), 0);
+  }
+  ScratchDir station_dir(ScratchDir::kStayOutside);
+  ChildProcess sim({kRowasim, kSimAtFixedTime, "--seed=8"});
+  const std::string line = sim.first_line();
+  ASSERT_EQ(line.rfind(kAnnounce, 0), 0u) << line;
+  ChildProcess station({std::string(ROWA_BUILD_DIR) + "/rowastation", "--device=" + line.substr(kAnnounce.size()),
+                        "--log-dir=" + station_dir.path(), "--poll=0"});
+  EXPECT_TRUE(TmuxSession::poll(10.0, [&] {
+    for (const auto& e : std::filesystem::directory_iterator(station_dir.path()))
+      if (e.path().extension() == ".ROW") return true;
+    return false;
+  })) << "the station wrote no hourly file";
+  Session console({"--seed=9"}, " -f", "cd " + TmuxSession::quote(station_dir.path()) + " && ");
+  ASSERT_TRUE(console.ready());
+  const std::string held = "is being written by another program (pid " + std::to_string(station.pid()) + ")";
+  EXPECT_TRUE(console.term().wait_for(held)) << console.term().screen();
+  kill(station.pid(), SIGTERM);
+  EXPECT_EQ(station.exit_status(), 0);
 }
 
 }  // namespace
