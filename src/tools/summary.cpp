@@ -38,6 +38,7 @@ ROWAPKT rpt;
 long long bytes_in, bytes_outside, bad_lengths;
 long packets_by_id[256];
 const char* files[kMaxFiles];
+const char* last_file;
 int nfiles;
 // Sources of the positions used.
 struct SOURCE {
@@ -176,7 +177,7 @@ void write_text(const STATS_RESULT& r) {
   if (nfiles == 1)
     say("Summary of %s\n", files[0]);
   else
-    say("Summary of %d logs\n", nfiles);
+    say("Summary of %d logs, %s to %s\n", nfiles, files[0], last_file);
   say("Span\n");
   if (r.samples == 0) {
     say("  no GPS time in the log%s\n", std::isfinite(options.from_s) || std::isfinite(options.to_s) ? " window" : "");
@@ -244,12 +245,16 @@ void write_text(const STATS_RESULT& r) {
     say("Only the last %ld of %ld samples are summed up.\n", r.samples, samples_taken);
 }
 
-void json_gaps(JSON_LINE* j, const char* key, const STATS_GAPS& g) {
+// The object lists no files and at most this many spans of each kind when
+// all of them would not fit its line (very long file names, say).
+constexpr int kFewerSpans = 2;
+
+void json_gaps(JSON_LINE* j, const char* key, const STATS_GAPS& g, int most) {
   json_object(j, key);
   json_int(j, "count", g.count);
   json_double(j, "total_s", g.total_s);
   json_array(j, "spans");
-  for (long i = 0; i < g.count && i < kMaxStatsGaps; ++i) {
+  for (long i = 0; i < g.count && i < most; ++i) {
     char a[64];
     json_object(j, nullptr);
     utc_text(g.gap[i].start_s, a, sizeof a);
@@ -275,11 +280,12 @@ void json_spread(JSON_LINE* j, const char* key, const STATS_SPREAD& s) {
   json_close(j);
 }
 
-void write_json(const STATS_RESULT& r) {
-  static JSON_LINE j;
+// Builds the object into `j`, listing the files or not and at most `most`
+// spans of each kind.
+void build_json(const STATS_RESULT& r, bool files_listed, int most, JSON_LINE& j) {
   json_begin(&j);
   json_array(&j, "files");
-  for (int i = 0; i < nfiles && i < kMaxFiles; ++i) json_utf8(&j, nullptr, files[i]);
+  for (int i = 0; files_listed && i < nfiles && i < kMaxFiles; ++i) json_utf8(&j, nullptr, files[i]);
   json_close(&j);
   json_object(&j, "span");
   char a[64];
@@ -309,8 +315,8 @@ void write_json(const STATS_RESULT& r) {
   json_double(&j, "fix2d_s", r.fix2d_s);
   json_double(&j, "nofix_s", r.nofix_s);
   json_double(&j, "gap_threshold_s", options.gap_s);
-  json_gaps(&j, "without_fix", r.fix_gaps);
-  json_gaps(&j, "without_data", r.data_gaps);
+  json_gaps(&j, "without_fix", r.fix_gaps, most);
+  json_gaps(&j, "without_data", r.data_gaps, most);
   json_close(&j);
   json_spread(&j, "svs_used", r.svs_used);
   json_spread(&j, "pdop", r.pdop);
@@ -357,6 +363,13 @@ void write_json(const STATS_RESULT& r) {
   json_close(&j);
   json_int(&j, "samples", r.samples);
   json_int(&j, "samples_taken", samples_taken);
+  json_int(&j, "file_count", nfiles);
+}
+
+void write_json(const STATS_RESULT& r) {
+  static JSON_LINE j;
+  build_json(r, true, kMaxStatsGaps, j);
+  if (j.overflow) build_json(r, false, kFewerSpans, j);
   const size_t n = json_end(&j, 0);
   write_out(j.buf, n);
 }
@@ -384,7 +397,9 @@ void summary_new_stream(const char* file) {
   std::memset(&rpt, 0, sizeof rpt);
   fixes_new_stream();
   if (!file) return;
+  if (std::strcmp(file, "-") == 0) file = "standard input";
   if (nfiles < kMaxFiles) files[nfiles] = file;
+  last_file = file;
   ++nfiles;
 }
 

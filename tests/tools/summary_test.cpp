@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -299,6 +300,29 @@ TEST(Summary, JsonOffsetsWithinAWindowPointIntoTheInput) {
   }
   EXPECT_EQ(positions, 40);
   EXPECT_GT(objects, positions);
+}
+
+// File names too long for the object's line: the figures are all there,
+// the names left out and fewer spans listed.
+TEST(Summary, VeryLongFileNamesLeaveTheFiguresWhole) {
+  ScratchDir dir(ScratchDir::kStayOutside);
+  const std::string log = sim_log(dir, "outage.row", 300, "--outage=20+15 --outage=100+15 --outage=200+15");
+  std::string files;
+  for (int i = 0; i < 8; ++i) {
+    std::string d = dir.path();
+    for (int depth = 0; depth < 8; ++depth) d += "/" + std::string(200, static_cast<char>('a' + i));
+    std::filesystem::create_directories(d);
+    std::filesystem::copy_file(log, d + "/log.row");
+    files += " " + d + "/log.row";
+  }
+  const nlohmann::json s = summary(dir, files);
+  ASSERT_TRUE(s.is_object()) << s;
+  ASSERT_TRUE(s.contains("span")) << s;
+  EXPECT_EQ(s["file_count"], 8);
+  EXPECT_EQ(s["files"].size(), 0u);
+  EXPECT_EQ(s["span"]["bytes"], 8 * std::filesystem::file_size(log));
+  EXPECT_GE(s["fix"]["without_fix"]["count"].get<int>(), 3);
+  EXPECT_EQ(s["fix"]["without_fix"]["spans"].size(), 2u);
 }
 
 // Every member of the object is in the page of docs/json.md on it.
