@@ -102,9 +102,9 @@ static void one_second(long sec) {
   }
 
   char line[128];
-  const int n = snprintf(line, sizeof line,
-                         "$GPGGA,%02ld%02ld%02ld.00,4722.1234,N,00820.5678,E,1,08,0.9,312.5,M,47.0,M,,*5B\r\n",
-                         (sec / 3600) % 24, (sec / 60) % 60, sec % 60);
+  const int n =
+      snprintf(line, sizeof line, "$GPGGA,%02ld%02ld%02ld.00,4722.1234,N,00820.5678,E,1,08,0.9,312.5,M,47.0,M,,*5B\r\n",
+               (sec / 3600) % 24, (sec / 60) % 60, sec % 60);
   for (int i = 0; i < n; ++i) put(line[i]);
 }
 

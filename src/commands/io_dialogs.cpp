@@ -16,8 +16,8 @@ static const char* const prec_text[2] = {"single", "double"};
 static const char* const time_text[2] = {"GPS", "UTC"};
 static const char* const raw_text[2] = {"raw (unfiltered)", "Doppler-smoothed"};
 static const char* const signal_text[2] = {"AMU", "dBHz"};
-static const char* const type_text[7] = {"", "", "almanac", "health page, t_oa, wn_oa", "ionosphere", "UTC",
-                                         "ephemeris"};
+static const char* const type_text[7] = {"",           "",    "almanac",  "health page, t_oa, wn_oa",
+                                         "ionosphere", "UTC", "ephemeris"};
 
 static constexpr uint8_t kTypeAlmanac = 2;
 static constexpr uint8_t kTypeEphemeris = 6;

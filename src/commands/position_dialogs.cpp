@@ -15,7 +15,8 @@
 
 static constexpr double kSecondsPerWeek = 604800.0;
 
-static const char* const reset_text[2] = {"Erase RAM, Restart", "Erase RAM, Set Corvel KX to Factory Settings, Restart"};
+static const char* const reset_text[2] = {"Erase RAM, Restart",
+                                          "Erase RAM, Set Corvel KX to Factory Settings, Restart"};
 // Reset types of cmd_0x1E by choice: 'K' keeps, 'F' restores the factory settings.
 static constexpr uint8_t reset_type[2] = {0x4B, 0x46};
 

@@ -32,10 +32,10 @@ enum LINE_PASS {
 
 // One wait that serves the line; every function gets `ctx`.
 struct LINE_WAIT {
-  bool (*done)(void* ctx);               // the wait is over; asked before every pass
-  LINE_PASS (*serve)(void* ctx);         // handles received bytes
-  void (*about_to_block)(void* ctx);     // everything received is handled; the wait blocks next
-  int (*timeout_ms)(void* ctx);          // how long it may block, -1 without limit
+  bool (*done)(void* ctx);            // the wait is over; asked before every pass
+  LINE_PASS (*serve)(void* ctx);      // handles received bytes
+  void (*about_to_block)(void* ctx);  // everything received is handled; the wait blocks next
+  int (*timeout_ms)(void* ctx);       // how long it may block, -1 without limit
   void* ctx;
 };
 

@@ -165,18 +165,41 @@ void do_command(uint8_t kbch) {
 
   ROWAPKT cmd = {};
   switch (kbch) {
-    case kCtrlF: log_to_named_file(); break;
-    case kCtrlG: log_hourly(&cmd); break;
-    case kCtrlI: set_pc_port(); break;
-    case kCR: break;
-    case kCtrlW: choose_repeat(&cmd); break;
-    case kEsc: show_exit_prompt(); break;
-    case '!': transfer_almanac("Transfer GPSALM.DAT from rcvr to PC?", almgetb, "Storage aborted"); break;
-    case '@': transfer_almanac("Transfer GPSALM.DAT from PC to rcvr?", almputb, "Loading aborted"); break;
-    case '%': send_raw_command(&cmd); break;
-    case '?': help_menu(); break;
-    case 'V': show_version(); break;
-    default: receiver_command(&cmd, kbch); break;
+    case kCtrlF:
+      log_to_named_file();
+      break;
+    case kCtrlG:
+      log_hourly(&cmd);
+      break;
+    case kCtrlI:
+      set_pc_port();
+      break;
+    case kCR:
+      break;
+    case kCtrlW:
+      choose_repeat(&cmd);
+      break;
+    case kEsc:
+      show_exit_prompt();
+      break;
+    case '!':
+      transfer_almanac("Transfer GPSALM.DAT from rcvr to PC?", almgetb, "Storage aborted");
+      break;
+    case '@':
+      transfer_almanac("Transfer GPSALM.DAT from PC to rcvr?", almputb, "Loading aborted");
+      break;
+    case '%':
+      send_raw_command(&cmd);
+      break;
+    case '?':
+      help_menu();
+      break;
+    case 'V':
+      show_version();
+      break;
+    default:
+      receiver_command(&cmd, kbch);
+      break;
   }
   switch_window(0);
 }

@@ -21,9 +21,9 @@ constexpr uint32_t kRedrawIntervalMs = 100;
 
 SKY_STATE state;
 bool open_now;
-bool queried;            // the first queries of this opening went out
+bool queried;  // the first queries of this opening went out
 uint32_t last_query_ms;
-bool drawn;              // drawn since this opening
+bool drawn;  // drawn since this opening
 uint32_t last_draw_ms;
 uint32_t drawn_version;  // the state's version when last drawn
 int age_change_ms;       // from the last draw until an age shown changes; -1 none

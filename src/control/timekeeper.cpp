@@ -11,7 +11,7 @@ constexpr uint32_t kRepeatIntervalMs = 2000;
 static uint32_t last_repeat_clock;
 
 struct REPEAT_QUERY {
-  int16_t code;                // reply index of the repeated report
+  int16_t code;                 // reply index of the repeated report
   void (*build)(ROWAPKT* cmd);  // null: the receiver reports on its own
 };
 

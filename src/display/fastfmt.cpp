@@ -85,9 +85,15 @@ void emit_unsigned(SINK* s, const CONVERSION& sp, unsigned long long v, int base
   if (!(sp.precision == 0 && v == 0)) {
     // A constant base lets the compiler divide by multiplying.
     switch (base) {
-      case 10: p = digits_of<10>(v, p, "0123456789"); break;
-      case 16: p = digits_of<16>(v, p, upper ? "0123456789ABCDEF" : "0123456789abcdef"); break;
-      default: p = digits_of<8>(v, p, "01234567"); break;
+      case 10:
+        p = digits_of<10>(v, p, "0123456789");
+        break;
+      case 16:
+        p = digits_of<16>(v, p, upper ? "0123456789ABCDEF" : "0123456789abcdef");
+        break;
+      default:
+        p = digits_of<8>(v, p, "01234567");
+        break;
     }
   }
   const int limit = sp.precision < static_cast<int>(sizeof body) ? sp.precision : static_cast<int>(sizeof body);
@@ -152,7 +158,8 @@ bool emit_double(SINK* s, const CONVERSION& sp, double v, char conv) {
   if (conv == 'e' || conv == 'E') f = std::chars_format::scientific;
   if (conv == 'g' || conv == 'G') f = std::chars_format::general;
   char body[512];
-  const auto r = std::to_chars(body, body + sizeof body, v, f, (f == std::chars_format::general && prec == 0) ? 1 : prec);
+  const auto r =
+      std::to_chars(body, body + sizeof body, v, f, (f == std::chars_format::general && prec == 0) ? 1 : prec);
   if (r.ec != std::errc()) return false;
   size_t n = static_cast<size_t>(r.ptr - body);
   if (conv == 'F' || conv == 'E' || conv == 'G') {
@@ -198,11 +205,16 @@ int fast_vsnprintf(char* out, size_t room, const char* fmt, va_list ap_in) {
     CONVERSION sp;
     // Every flag character sorts at or below '0'; most conversions have none.
     for (; *p <= '0'; ++p) {
-      if (*p == '-') sp.left = true;
-      else if (*p == '+') sp.plus = true;
-      else if (*p == ' ') sp.space = true;
-      else if (*p == '0') sp.zero = true;
-      else break;
+      if (*p == '-')
+        sp.left = true;
+      else if (*p == '+')
+        sp.plus = true;
+      else if (*p == ' ')
+        sp.space = true;
+      else if (*p == '0')
+        sp.zero = true;
+      else
+        break;
     }
     if (*p == '*') {
       sp.width = va_arg(ap, int);
@@ -243,7 +255,8 @@ int fast_vsnprintf(char* out, size_t room, const char* fmt, va_list ap_in) {
         long long v = lng >= 2 ? va_arg(ap, long long) : lng == 1 ? va_arg(ap, long) : va_arg(ap, int);
         if (lng == -1) v = static_cast<short>(v);
         if (lng == -2) v = static_cast<signed char>(v);
-        const unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        const unsigned long long mag =
+            v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
         emit_unsigned(&s, sp, mag, 10, false, v < 0 ? '-' : sp.plus ? '+' : sp.space ? ' ' : 0);
         break;
       }
@@ -251,7 +264,9 @@ int fast_vsnprintf(char* out, size_t room, const char* fmt, va_list ap_in) {
       case 'x':
       case 'X':
       case 'o': {
-        unsigned long long v = lng >= 2 ? va_arg(ap, unsigned long long) : lng == 1 ? va_arg(ap, unsigned long) : va_arg(ap, unsigned);
+        unsigned long long v = lng >= 2   ? va_arg(ap, unsigned long long)
+                               : lng == 1 ? va_arg(ap, unsigned long)
+                                          : va_arg(ap, unsigned);
         if (lng == -1) v = static_cast<unsigned short>(v);
         if (lng == -2) v = static_cast<unsigned char>(v);
         emit_unsigned(&s, sp, v, conv == 'u' ? 10 : conv == 'o' ? 8 : 16, conv == 'X', 0);

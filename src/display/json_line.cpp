@@ -30,13 +30,27 @@ const char kHex[] = "0123456789abcdef";
 size_t escape(uint8_t c, char* e) {
   e[0] = '\\';
   switch (c) {
-    case '"': e[1] = '"'; return 2;
-    case '\\': e[1] = '\\'; return 2;
-    case '\n': e[1] = 'n'; return 2;
-    case '\r': e[1] = 'r'; return 2;
-    case '\t': e[1] = 't'; return 2;
-    case '\b': e[1] = 'b'; return 2;
-    case '\f': e[1] = 'f'; return 2;
+    case '"':
+      e[1] = '"';
+      return 2;
+    case '\\':
+      e[1] = '\\';
+      return 2;
+    case '\n':
+      e[1] = 'n';
+      return 2;
+    case '\r':
+      e[1] = 'r';
+      return 2;
+    case '\t':
+      e[1] = 't';
+      return 2;
+    case '\b':
+      e[1] = 'b';
+      return 2;
+    case '\f':
+      e[1] = 'f';
+      return 2;
     default:
       std::memcpy(e + 1, "u00", 3);
       e[4] = kHex[c >> 4];
@@ -309,8 +323,7 @@ static int utf8_sequence(const uint8_t* s) {
     if ((s[i] & 0xC0) != 0x80) return 0;
     cp = (cp << 6) | (s[i] & 0x3F);
   }
-  if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
+  if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return n;
 }
 

@@ -54,19 +54,9 @@ const RPT_ENTRY rpt_table[] = {
 };
 
 const RPT_ENTRY rpt_8f_table[] = {
-    {0x03, &rpt_8F03},
-    {0x15, &rpt_8F15},
-    {0x17, &rpt_8F17},
-    {0x18, &rpt_8F18},
-    {0x19, &rpt_8F19},
-    {0x20, &rpt_8F20},
-    {0x23, &rpt_8F23},
-    {0x24, &rpt_8F24},
-    {0x25, &rpt_8F25},
-    {0x26, &rpt_8F26},
-    {0x27, &rpt_8F27},
-    {0x40, &rpt_8F40},
-    {0, nullptr},
+    {0x03, &rpt_8F03}, {0x15, &rpt_8F15}, {0x17, &rpt_8F17}, {0x18, &rpt_8F18}, {0x19, &rpt_8F19},
+    {0x20, &rpt_8F20}, {0x23, &rpt_8F23}, {0x24, &rpt_8F24}, {0x25, &rpt_8F25}, {0x26, &rpt_8F26},
+    {0x27, &rpt_8F27}, {0x40, &rpt_8F40}, {0, nullptr},
 };
 
 const RPT_ENTRY rpt_4a_table[] = {

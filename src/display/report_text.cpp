@@ -63,12 +63,9 @@ struct TABLE_HEADING {
 };
 
 static const TABLE_HEADING table_headings[] = {
-    {0x5A, "\nRaw Measurement Data",
-     "\n   SV  Sample   SNR  Code Phase   Doppler    Seconds     Time of Meas"},
-    {0x5B, "\nEphemeris Status",
-     "\n    SV     Time collected     Health  IODE        t oe         Fit   URA"},
-    {0x5C, "\nTracking Info",
-     "\n   SV  C S Acq Eph   SNR     Time of Meas       Elev  Azim   Old Msec BadD DCol"},
+    {0x5A, "\nRaw Measurement Data", "\n   SV  Sample   SNR  Code Phase   Doppler    Seconds     Time of Meas"},
+    {0x5B, "\nEphemeris Status", "\n    SV     Time collected     Health  IODE        t oe         Fit   URA"},
+    {0x5C, "\nTracking Info", "\n   SV  C S Acq Eph   SNR     Time of Meas       Elev  Azim   Old Msec BadD DCol"},
     {0x85, "\nDifferential Correction Status",
      "\n    SV  Status  StaH  SV H  IODE1  IODE2  Z-count time        PRC    RRC    DRC"},
     {0, nullptr, nullptr},

@@ -75,7 +75,6 @@ constexpr int kSinglePrecision = 1;
 constexpr int kScaledIntegers = 2;
 constexpr int kDoublePrecision = 3;
 
-
 struct GPS_TIME : GPS_TIME_REPORT {};
 
 int unpack(const ROWAPKT* rpt, GPS_TIME* r) { return gps_time_report(rpt, r) ? 0 : 1; }
@@ -110,8 +109,9 @@ void json(const SINGLE_ECEF_POSITION& r, JSON_LINE* out) {
 }
 
 void fix(const SINGLE_ECEF_POSITION& r, RPT_FIX* out) {
-  *out = {true, {r.pos_ECEF[0], r.pos_ECEF[1], r.pos_ECEF[2]}, r.time_of_fix, kWeekOfClock, kOffsetOfClock,
-          kSinglePrecision};
+  *out = {true,           {r.pos_ECEF[0], r.pos_ECEF[1], r.pos_ECEF[2]},
+          r.time_of_fix,  kWeekOfClock,
+          kOffsetOfClock, kSinglePrecision};
 }
 
 // The ECEF and ENU velocity reports carry the same fields (three components,
@@ -238,8 +238,9 @@ void json(const DOUBLE_ECEF_POSITION& r, JSON_LINE* out) {
 }
 
 void fix(const DOUBLE_ECEF_POSITION& r, RPT_FIX* out) {
-  *out = {true, {r.ECEF_pos[0], r.ECEF_pos[1], r.ECEF_pos[2]}, r.time_of_fix, kWeekOfClock, kOffsetOfClock,
-          kDoublePrecision};
+  *out = {true,           {r.ECEF_pos[0], r.ECEF_pos[1], r.ECEF_pos[2]},
+          r.time_of_fix,  kWeekOfClock,
+          kOffsetOfClock, kDoublePrecision};
 }
 
 struct DOUBLE_LLA_POSITION {
@@ -302,9 +303,8 @@ void text(const SINGLE_UTM_POSITION& r) {
 }
 
 void text(const DOUBLE_UTM_POSITION& r) {
-  rpt_printf("\nDP UTM: %d%c Nrthg: %8.1f Eastg: %8.1f Alt:%8.1f%s", r.UTM_grid_number,
-             grid_letter(r.UTM_grid_letter), r.UTM_northing_value, r.UTM_easting_value, r.UTM_altitude,
-             show_time(r.time_of_fix));
+  rpt_printf("\nDP UTM: %d%c Nrthg: %8.1f Eastg: %8.1f Alt:%8.1f%s", r.UTM_grid_number, grid_letter(r.UTM_grid_letter),
+             r.UTM_northing_value, r.UTM_easting_value, r.UTM_altitude, show_time(r.time_of_fix));
 }
 
 template <class T>
@@ -331,8 +331,8 @@ struct FIX_8F20 {
 };
 
 int unpack(const ROWAPKT* rpt, FIX_8F20* r) {
-  if (rpt_0x8F20(rpt, &r->subpacket_id, &r->info, &r->lat, &r->lon, &r->alt, r->vel_enu, &r->time_of_fix,
-                 &r->week_num, &r->nsvs, r->sv_prn, r->sv_IODC, &r->datum_index))
+  if (rpt_0x8F20(rpt, &r->subpacket_id, &r->info, &r->lat, &r->lon, &r->alt, r->vel_enu, &r->time_of_fix, &r->week_num,
+                 &r->nsvs, r->sv_prn, r->sv_IODC, &r->datum_index))
     return 1;
   // The UTC offset is not unpacked: it is the signed byte at offset 29.
   r->utc_offset = static_cast<int8_t>(rpt->buf[29]);
@@ -404,8 +404,8 @@ struct FIX_8F23 {
 };
 
 int unpack(const ROWAPKT* rpt, FIX_8F23* r) {
-  return rpt_0x8F23(rpt, &r->subpacket_id, &r->TOW, &r->week, &r->UTC_Offset, &r->fix_type, &r->lat, &r->lon,
-                    &r->alt, &r->east, &r->north, &r->up);
+  return rpt_0x8F23(rpt, &r->subpacket_id, &r->TOW, &r->week, &r->UTC_Offset, &r->fix_type, &r->lat, &r->lon, &r->alt,
+                    &r->east, &r->north, &r->up);
 }
 
 // The compact superpacket's scaled integers in degrees, metres and metres
@@ -430,8 +430,8 @@ FIX_8F23_VALUES values_8F23(const FIX_8F23& r) {
 void text(const FIX_8F23& r) {
   const WEEK_CLOCK c = week_clock(static_cast<double>(r.TOW));
   const FIX_TYPE_TEXT fix = fix_type_text(r.fix_type);
-  rpt_printf("\nGPS Time (UTC+%d): %3s:%02d:%02d:%06.3f     Week: %d     FixType: %s%s%s", r.UTC_Offset, c.day,
-             c.hours, c.minutes, c.seconds, r.week, fix.diff, fix.dim, fix.filtered);
+  rpt_printf("\nGPS Time (UTC+%d): %3s:%02d:%02d:%06.3f     Week: %d     FixType: %s%s%s", r.UTC_Offset, c.day, c.hours,
+             c.minutes, c.seconds, r.week, fix.diff, fix.dim, fix.filtered);
 
   const FIX_8F23_VALUES v = values_8F23(r);
   const double latDegrees = std::fabs(v.lat_rad) * kDegPerRad;
@@ -466,12 +466,14 @@ void json(const FIX_8F23& r, JSON_LINE* out) {
 const RPT_KIND rpt_GPS_time = observed<GPS_TIME>(report_kind<GPS_TIME>("gps_time"));
 const RPT_KIND rpt_single_ECEF_position = position_kind<SINGLE_ECEF_POSITION>("single_ecef_position");
 const RPT_KIND rpt_single_ECEF_velocity = report_kind<ECEF_VELOCITY>("ecef_velocity");
-const RPT_KIND rpt_single_lla_position = observed<SINGLE_LLA_POSITION>(position_kind<SINGLE_LLA_POSITION>("single_lla_position"));
+const RPT_KIND rpt_single_lla_position =
+    observed<SINGLE_LLA_POSITION>(position_kind<SINGLE_LLA_POSITION>("single_lla_position"));
 const RPT_KIND rpt_ref_alt = report_kind<REF_ALT>("reference_altitude");
 const RPT_KIND rpt_1SV_bias = report_kind<SV_BIAS>("time_only_bias");
 const RPT_KIND rpt_ENU_velocity = report_kind<ENU_VELOCITY>("enu_velocity");
 const RPT_KIND rpt_double_ECEF_position = position_kind<DOUBLE_ECEF_POSITION>("double_ecef_position");
-const RPT_KIND rpt_double_lla_position = observed<DOUBLE_LLA_POSITION>(position_kind<DOUBLE_LLA_POSITION>("double_lla_position"));
+const RPT_KIND rpt_double_lla_position =
+    observed<DOUBLE_LLA_POSITION>(position_kind<DOUBLE_LLA_POSITION>("double_lla_position"));
 const RPT_KIND rpt_8F17 = report_kind<SINGLE_UTM_POSITION>("single_utm_position");
 const RPT_KIND rpt_8F18 = report_kind<DOUBLE_UTM_POSITION>("double_utm_position");
 const RPT_KIND rpt_8F20 = observed<FIX_8F20>(position_kind<FIX_8F20>("fix_superpacket"));

@@ -30,13 +30,13 @@ struct CHAN_A_CONFIG : OLD_PORT_CONFIG {};
 struct CHAN_B_CONFIG : OLD_PORT_CONFIG {};
 
 int unpack(const ROWAPKT* rpt, CHAN_A_CONFIG* r) {
-  return rpt_0x3D(rpt, &r->tx_baud_index, &r->rx_baud_index, &r->char_format_index, &r->stop_bits,
-                  &r->tx_mode_index, &r->rx_mode_index);
+  return rpt_0x3D(rpt, &r->tx_baud_index, &r->rx_baud_index, &r->char_format_index, &r->stop_bits, &r->tx_mode_index,
+                  &r->rx_mode_index);
 }
 
 int unpack(const ROWAPKT* rpt, CHAN_B_CONFIG* r) {
-  return rpt_0x8F03(rpt, &r->tx_baud_index, &r->rx_baud_index, &r->char_format_index, &r->stop_bits,
-                    &r->tx_mode_index, &r->rx_mode_index);
+  return rpt_0x8F03(rpt, &r->tx_baud_index, &r->rx_baud_index, &r->char_format_index, &r->stop_bits, &r->tx_mode_index,
+                    &r->rx_mode_index);
 }
 
 int data_bits_of(uint8_t char_format_index) { return (char_format_index & 3) + 5; }
@@ -195,7 +195,9 @@ struct IO_OPTIONS {
   uint8_t code[4];
 };
 
-int unpack(const ROWAPKT* rpt, IO_OPTIONS* r) { return rpt_0x55(rpt, &r->code[0], &r->code[1], &r->code[2], &r->code[3]); }
+int unpack(const ROWAPKT* rpt, IO_OPTIONS* r) {
+  return rpt_0x55(rpt, &r->code[0], &r->code[1], &r->code[2], &r->code[3]);
+}
 
 void text(const IO_OPTIONS& r) {
   rpt_printf("\nI/O Options:%2X%2X%2X%2X", r.code[0], r.code[1], r.code[2], r.code[3]);
@@ -226,7 +228,9 @@ struct NMEA_PARAMETERS {
   uint32_t nmea_mask;
 };
 
-int unpack(const ROWAPKT* rpt, NMEA_PARAMETERS* r) { return rpt_0x7B(rpt, &r->subcode, &r->nmea_interval, &r->nmea_mask); }
+int unpack(const ROWAPKT* rpt, NMEA_PARAMETERS* r) {
+  return rpt_0x7B(rpt, &r->subcode, &r->nmea_interval, &r->nmea_mask);
+}
 
 // Calls `each` with the name of each set bit of the mask, lowest first;
 // bits past the sentence list have no name, so their number is given, and
@@ -263,8 +267,8 @@ void json(const NMEA_PARAMETERS& r, JSON_LINE* out) {
 }
 
 const char* const FlagsText[8] = {"ID", "CS", "EC", "FR", "CR", "", "", ""};
-const char* const HBSentenceText[17] = {"AL", "", "CP", "", "", "", "ID", "", "LN",
-                                        "",   "", "PV", "", "ST", "TM", "", "VR"};
+const char* const HBSentenceText[17] = {"AL", "", "CP", "", "",   "",   "ID", "",  "LN",
+                                        "",   "", "PV", "", "ST", "TM", "",   "VR"};
 
 struct HEARTBEAT_SETTINGS {
   uint8_t Flags, HeartBeatSentence;

@@ -304,8 +304,8 @@ const char* summary_text(uint8_t summary_status) {
 
 void text(const DGPS_INFO& r) {
   rpt_printf("\n    %2d %2X=%s    %d    %d    %02X    %02X  %s %6.1f %6.1f %6.1f", r.sv_prn, r.summary_status,
-             summary_text(r.summary_status), r.station_health, r.SV_UDRE_parm, r.iode1, r.iode2,
-             show_time(r.z_cnt_tow), r.range_corr, r.range_rate_corr, r.delta_range_corr);
+             summary_text(r.summary_status), r.station_health, r.SV_UDRE_parm, r.iode1, r.iode2, show_time(r.z_cnt_tow),
+             r.range_corr, r.range_rate_corr, r.delta_range_corr);
 }
 
 void json(const DGPS_INFO& r, JSON_LINE* out) {
@@ -329,7 +329,8 @@ const RPT_KIND rpt_SNR_all_SVs = observed<SNR_ALL_SVS>(report_kind<SNR_ALL_SVS>(
 const RPT_KIND rpt_SVs_enabled = report_kind<SVS_ENABLED>("satellite_list");
 const RPT_KIND rpt_raw_msmt = report_kind<RAW_MSMT>("raw_measurement");
 const RPT_KIND rpt_SV_ephemeris_status = report_kind<SV_EPHEMERIS_STATUS>("ephemeris_status");
-const RPT_KIND rpt_SV_tracking_status = observed<SV_TRACKING_STATUS>(report_kind<SV_TRACKING_STATUS>("tracking_status"));
+const RPT_KIND rpt_SV_tracking_status =
+    observed<SV_TRACKING_STATUS>(report_kind<SV_TRACKING_STATUS>("tracking_status"));
 const RPT_KIND rpt_allSV_selection = observed<ALLSV_SELECTION>(report_kind<ALLSV_SELECTION>("satellite_selection"));
 const RPT_KIND rpt_full_msmt_packet_controls = report_kind<FULL_MSMT_CONTROLS>("full_measurement_controls");
 const RPT_KIND rpt_full_msmt_packet = report_kind<FULL_MSMT_PACKET>("full_measurement");

@@ -15,29 +15,17 @@ namespace {
 
 // Status codes of 0x46; the trailing blanks are part of the texts.
 const char* const sc_text[] = {
-    "Doing position fixes",
-    "Don't have GPS time yet",
-    "Waiting for almanac collection",
-    "DOP too high          ",
-    "No satellites available",
-    "Only 1 satellite available",
-    "Only 2 satellites available",
-    "Only 3 satellites available",
-    "No satellites usable   ",
-    "Only 1 satellite usable",
-    "Only 2 satellites usable",
-    "Only 3 satellites usable",
+    "Doing position fixes",        "Don't have GPS time yet",     "Waiting for almanac collection",
+    "DOP too high          ",      "No satellites available",     "Only 1 satellite available",
+    "Only 2 satellites available", "Only 3 satellites available", "No satellites usable   ",
+    "Only 1 satellite usable",     "Only 2 satellites usable",    "Only 3 satellites usable",
     "Chosen satellite unusable",
 };
 
 // Health byte bits 0 to 5 of 0x46; bits 6 and 7 have no text.
 const char* const ec_text[] = {
-    "RAM cleared at power-up",
-    "Signal processor error ",
-    "Channel 1 Misalignment ",
-    "Channel 2 Misalignment ",
-    "Antenna line fault: ",
-    "Antenna short indicator",
+    "RAM cleared at power-up", "Signal processor error ", "Channel 1 Misalignment ",
+    "Channel 2 Misalignment ", "Antenna line fault: ",    "Antenna short indicator",
 };
 constexpr int kAntennaFaultBit = 4;
 constexpr uint8_t kAntennaShort = 0x20;
@@ -52,8 +40,7 @@ const char* const as1_text[] = {
 
 // Fix sources of 0x57.
 const char* const source_text[] = {
-    "no current fix", "good current fix", "unknown", "unknown", "unknown",
-    "unknown",        "unknown",          "unknown", "unknown",
+    "no current fix", "good current fix", "unknown", "unknown", "unknown", "unknown", "unknown", "unknown", "unknown",
 };
 
 struct SW_VERSION {

@@ -108,11 +108,9 @@ void show_ephemeris(const uint8_t* data_packet) {
              edata.C_rs);
   rpt_printf("\n    delta_n = % -12g .      M_0 = % -12g .     C_uc = % -12g", edata.delta_n, edata.M_0, edata.C_uc);
   rpt_printf("\n        ecc = % -12g .     C_us = % -12g .   sqrt_A = % -12g", edata.e, edata.C_us, edata.sqrt_A);
-  rpt_printf("\n       t_oe = % -12g .     C_ic = % -12g .  OMEGA_0 = % -12g", edata.t_oe, edata.C_ic,
-             edata.OMEGA_0);
+  rpt_printf("\n       t_oe = % -12g .     C_ic = % -12g .  OMEGA_0 = % -12g", edata.t_oe, edata.C_ic, edata.OMEGA_0);
   rpt_printf("\n       C_is = % -12g .      i_0 = % -12g .     C_rc = % -12g", edata.C_is, edata.i_0, edata.C_rc);
-  rpt_printf("\n      omega = % -12g . OMEGADOT = % -12g .     IDOT = % -12g", edata.omega, edata.OMEGADOT,
-             edata.IDOT);
+  rpt_printf("\n      omega = % -12g . OMEGADOT = % -12g .     IDOT = % -12g", edata.omega, edata.OMEGADOT, edata.IDOT);
   rpt_printf("\n       Axis = % -12g .        n = % -12g .    r1me2 = % -12g", edata.Axis, edata.n, edata.r1me2);
   rpt_printf("\n    OMEGA_n = % -12g .   ODOT_n = % -12g", edata.OMEGA_n, edata.ODOT_n);
 }
@@ -257,8 +255,7 @@ struct GPS_SYSTEM_DATA {
 int unpack(const ROWAPKT* rpt, GPS_SYSTEM_DATA* r) {
   // Only a data report carries a length.
   r->data_length = 0;
-  return rpt_0x58(rpt, &r->op_code, &r->data_type, &r->sv_prn, &r->data_length, r->data_packet,
-                  sizeof r->data_packet);
+  return rpt_0x58(rpt, &r->op_code, &r->data_type, &r->sv_prn, &r->data_length, r->data_packet, sizeof r->data_packet);
 }
 
 // Types past the name table are still shown by number in the brackets.

@@ -45,8 +45,8 @@ void sky_note_signals(SKY_STATE* s, uint32_t now_ms, uint8_t nsvs, const uint8_t
   heard(s, kSkySignals, now_ms);
 }
 
-void sky_note_selection(SKY_STATE* s, uint32_t now_ms, bool manual_mode, uint8_t nsvs, uint8_t ndim,
-                        const uint8_t* prn, float pdop, float hdop, float vdop, float tdop) {
+void sky_note_selection(SKY_STATE* s, uint32_t now_ms, bool manual_mode, uint8_t nsvs, uint8_t ndim, const uint8_t* prn,
+                        float pdop, float hdop, float vdop, float tdop) {
   s->nused = 0;
   for (int i = 0; i < nsvs && s->nused < kSkyUsedMax; ++i) {
     if (prn[i]) s->used[s->nused++] = prn[i];

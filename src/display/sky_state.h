@@ -12,12 +12,12 @@ constexpr int kSkyPrns = 256;
 constexpr int kSkyUsedMax = 8;
 
 struct SKY_SAT {
-  bool tracked;    // the newest 0x5C or 0x47 says a channel has it
-  bool has_look;   // elevation and azimuth came with a 0x5C
-  bool has_level;  // a signal level came with a 0x5C or 0x47
+  bool tracked;     // the newest 0x5C or 0x47 says a channel has it
+  bool has_look;    // elevation and azimuth came with a 0x5C
+  bool has_level;   // a signal level came with a 0x5C or 0x47
   double elev_deg;  // 0 horizon to 90 zenith
   double azim_deg;  // from north through east
-  float level;     // signal level in the receiver's units
+  float level;      // signal level in the receiver's units
 };
 
 // The kinds of report whose age the view shows.
@@ -57,8 +57,8 @@ void sky_note_signals(SKY_STATE* s, uint32_t now_ms, uint8_t nsvs, const uint8_t
 
 // Notes a 0x6D: the satellites in the fix (zero PRNs skipped, at most
 // kSkyUsedMax kept), the dimension code and the DOPs.
-void sky_note_selection(SKY_STATE* s, uint32_t now_ms, bool manual_mode, uint8_t nsvs, uint8_t ndim,
-                        const uint8_t* prn, float pdop, float hdop, float vdop, float tdop);
+void sky_note_selection(SKY_STATE* s, uint32_t now_ms, bool manual_mode, uint8_t nsvs, uint8_t ndim, const uint8_t* prn,
+                        float pdop, float hdop, float vdop, float tdop);
 
 // Notes a position fix from report `code` (0x4A, 0x84 or 0x8F); angles in
 // radians.

@@ -41,8 +41,8 @@ struct NUDGE {
   int dcol_labels;  // in label widths plus a blank
   int drow;
 };
-constexpr NUDGE kNudges[] = {{0, 0},  {0, -1}, {0, 1},  {-1, 0}, {1, 0},  {-1, -1},
-                             {1, -1}, {-1, 1}, {1, 1},  {0, -2}, {0, 2}};
+constexpr NUDGE kNudges[] = {{0, 0},  {0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1},
+                             {1, -1}, {-1, 1}, {1, 1}, {0, -2}, {0, 2}};
 
 // The view's rows: 25, or the 24 a terminal of 24 rows has, with the legend
 // on the last of them either way. A taller screen shows the 25 centred.
@@ -57,8 +57,7 @@ int bar_rows() { return view_rows - kBarTop - kPanelBelowRows; }
 // The view's last cell (column 80 of its last row) is never written: writing
 // there would move the cursor past the end of the window and scroll it.
 bool writable(int col, int row) {
-  return col >= 1 && col <= kScreenCols && row >= 1 && row <= view_rows &&
-         !(col == kScreenCols && row == view_rows);
+  return col >= 1 && col <= kScreenCols && row >= 1 && row <= view_rows && !(col == kScreenCols && row == view_rows);
 }
 
 void put_glyph(int col, int row, uint8_t attr, uint8_t ch) {
@@ -268,9 +267,12 @@ void draw_signals(const SKY_STATE* s, uint32_t now_ms) {
 // the position: 3 for the single-precision 0x4A, 5 for 0x84, 6 for 0x8F-20.
 int minute_places(uint8_t code) {
   switch (code) {
-    case 0x4A: return 3;
-    case 0x84: return 5;
-    default: return 6;
+    case 0x4A:
+      return 3;
+    case 0x84:
+      return 5;
+    default:
+      return 6;
   }
 }
 

@@ -97,10 +97,10 @@ UTM utm_from_lla(const LLA& p, const ELLIPSOID& ell) {
   const double n = ell.a / std::sqrt(1.0 - e2 * s * s);
   const double tt = t * t, cc = ep2 * c * c, a = c * (p.lon - lon0);
   const double e4 = e2 * e2, e6 = e4 * e2;
-  const double m = ell.a * ((1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256) * p.lat -
-                            (3 * e2 / 8 + 3 * e4 / 32 + 45 * e6 / 1024) * std::sin(2 * p.lat) +
-                            (15 * e4 / 256 + 45 * e6 / 1024) * std::sin(4 * p.lat) -
-                            (35 * e6 / 3072) * std::sin(6 * p.lat));
+  const double m =
+      ell.a * ((1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256) * p.lat -
+               (3 * e2 / 8 + 3 * e4 / 32 + 45 * e6 / 1024) * std::sin(2 * p.lat) +
+               (15 * e4 / 256 + 45 * e6 / 1024) * std::sin(4 * p.lat) - (35 * e6 / 3072) * std::sin(6 * p.lat));
   u.easting = 500000.0 + k0 * n *
                              (a + (1 - tt + cc) * a * a * a / 6 +
                               (5 - 18 * tt + tt * tt + 72 * cc - 58 * ep2) * a * a * a * a * a / 120);

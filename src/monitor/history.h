@@ -23,7 +23,7 @@ struct HISTORY_SAT {
 struct HISTORY_SAMPLE {
   double wall_s;  // Unix time
   bool link;
-  uint8_t fix;    // 0 no fix, 2 or 3 dimensions
+  uint8_t fix;       // 0 no fix, 2 or 3 dimensions
   int16_t svs_used;  // -1 unknown
   float pdop, hdop;  // NaN unknown
   uint8_t nsats;

@@ -134,7 +134,8 @@ MHD_Result on_request(void*, MHD_Connection* conn, const char* url, const char* 
   if (r.status == 405) MHD_add_response_header(resp, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
   if (r.content_range[0]) MHD_add_response_header(resp, MHD_HTTP_HEADER_CONTENT_RANGE, r.content_range);
   if (r.body == kBodyFile) MHD_add_response_header(resp, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
-  if (r.body == kBodyEvents || r.body == kBodyText) MHD_add_response_header(resp, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+  if (r.body == kBodyEvents || r.body == kBodyText)
+    MHD_add_response_header(resp, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
   const MHD_Result ok = MHD_queue_response(conn, static_cast<unsigned>(r.status), resp);
   MHD_destroy_response(resp);
   return ok;
@@ -201,10 +202,10 @@ bool http_start(const HTTP_OPTIONS& o, char* err, size_t errlen) {
   max_clients = o.max_event_clients < kEventClientsMax ? o.max_event_clients : kEventClientsMax;
   unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
   if (found->ai_family == AF_INET6) flags |= MHD_USE_IPv6;
-  MHD_Daemon* started = MHD_start_daemon(
-      flags, o.port, nullptr, nullptr, on_request, nullptr, MHD_OPTION_SOCK_ADDR, found->ai_addr,
-      MHD_OPTION_CONNECTION_LIMIT, o.max_connections, MHD_OPTION_CONNECTION_TIMEOUT, o.timeout_s,
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, o.connection_memory, MHD_OPTION_END);
+  MHD_Daemon* started =
+      MHD_start_daemon(flags, o.port, nullptr, nullptr, on_request, nullptr, MHD_OPTION_SOCK_ADDR, found->ai_addr,
+                       MHD_OPTION_CONNECTION_LIMIT, o.max_connections, MHD_OPTION_CONNECTION_TIMEOUT, o.timeout_s,
+                       MHD_OPTION_CONNECTION_MEMORY_LIMIT, o.connection_memory, MHD_OPTION_END);
   const int why = errno;
   freeaddrinfo(found);
   if (!started) {

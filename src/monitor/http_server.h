@@ -12,10 +12,10 @@
 constexpr uint16_t kHttpDefaultPort = 8437;
 
 struct HTTP_OPTIONS {
-  char host[256];          // a numeric address or a name; 127.0.0.1 by default
-  uint16_t port;           // 0: any free port (tests)
+  char host[256];  // a numeric address or a name; 127.0.0.1 by default
+  uint16_t port;   // 0: any free port (tests)
   unsigned max_connections;
-  unsigned timeout_s;      // idle and slow-client time-out
+  unsigned timeout_s;        // idle and slow-client time-out
   size_t connection_memory;  // bytes for a request's line and headers and the reply's buffer
   unsigned max_event_clients;
 };

@@ -102,8 +102,8 @@ void fix(const MON_STATE* s, uint32_t now_ms, double stale_s, TEXT_OUT* out) {
   const bool pos = mon_fresh(s->position, now_ms, stale_s);
   fresh_gauge(out, "rowa_latitude_degrees", "Latitude of the newest fix, WGS-84.", pos, s->lat_deg);
   fresh_gauge(out, "rowa_longitude_degrees", "Longitude of the newest fix, WGS-84.", pos, s->lon_deg);
-  fresh_gauge(out, "rowa_height_meters", "Height of the newest fix above the ellipsoid or the geoid, as set.",
-              pos, s->height_m);
+  fresh_gauge(out, "rowa_height_meters", "Height of the newest fix above the ellipsoid or the geoid, as set.", pos,
+              s->height_m);
   fresh_gauge(out, "rowa_gps_time_seconds", "The receiver's newest GPS time, seconds since the GPS epoch.",
               mon_fresh(s->time, now_ms, stale_s), s->week_num * 604800.0 + s->time_of_week);
 }
@@ -141,10 +141,8 @@ void satellites(const MON_STATE* s, uint32_t now_ms, double stale_s, TEXT_OUT* o
 
 void receiver_status(const MON_STATE* s, uint32_t now_ms, double stale_s, TEXT_OUT* out) {
   const bool health = mon_fresh(s->health, now_ms, stale_s);
-  fresh_gauge(out, "rowa_receiver_status_code", "The receiver's status code (0: doing fixes).", health,
-              s->status_code);
-  fresh_gauge(out, "rowa_receiver_error_flags", "The receiver's error bits (battery, antenna).", health,
-              s->error_code);
+  fresh_gauge(out, "rowa_receiver_status_code", "The receiver's status code (0: doing fixes).", health, s->status_code);
+  fresh_gauge(out, "rowa_receiver_error_flags", "The receiver's error bits (battery, antenna).", health, s->error_code);
   family(out, "rowa_receiver_machine_status_flags", "gauge", "The receiver's machine status bytes.");
   if (mon_fresh(s->machine, now_ms, stale_s)) {
     out_printf(out, "rowa_receiver_machine_status_flags{byte=\"1\"} %u\n", s->status_1);

@@ -42,8 +42,8 @@ void close_run() {
 void note_tracking(const ROWAPKT* rpt, uint32_t now_ms) {
   uint8_t prn, slot, chan, acq, eph, old_msmt, int_msec, bad_data, collect;
   float level, last_msmt, elev, azim;
-  if (rpt_0x5C(rpt, &prn, &slot, &chan, &acq, &eph, &level, &last_msmt, &elev, &azim, &old_msmt, &int_msec,
-               &bad_data, &collect)) {
+  if (rpt_0x5C(rpt, &prn, &slot, &chan, &acq, &eph, &level, &last_msmt, &elev, &azim, &old_msmt, &int_msec, &bad_data,
+               &collect)) {
     ++working.bad_length;
     return;
   }
@@ -175,7 +175,7 @@ struct FACT_READER {
 };
 
 constexpr FACT_READER kReaders[] = {
-    {0x41, note_time},   {0x45, note_version},   {0x46, note_health}, {0x47, note_signals},
+    {0x41, note_time},    {0x45, note_version},  {0x46, note_health},    {0x47, note_signals},
     {0x4B, note_machine}, {0x5C, note_tracking}, {0x6D, note_selection}, {0, nullptr},
 };
 
@@ -261,9 +261,7 @@ void mon_snapshot(MON_STATE* out) {
 
 double mon_age_s(MON_STAMP at, uint32_t now_ms) { return static_cast<uint32_t>(now_ms - at.ms) / 1000.0; }
 
-bool mon_fresh(MON_STAMP at, uint32_t now_ms, double stale_s) {
-  return at.heard && mon_age_s(at, now_ms) <= stale_s;
-}
+bool mon_fresh(MON_STAMP at, uint32_t now_ms, double stale_s) { return at.heard && mon_age_s(at, now_ms) <= stale_s; }
 
 int mon_fix_dimensions(const MON_STATE* s, uint32_t now_ms, double stale_s) {
   if (!mon_fresh(s->position, now_ms, stale_s) || !mon_fresh(s->selection, now_ms, stale_s)) return 0;

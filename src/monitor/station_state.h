@@ -21,8 +21,8 @@ struct MON_STAMP {
 };
 
 struct MON_SAT {
-  MON_STAMP look;   // 0x5C: elevation and azimuth
-  MON_STAMP level;  // 0x5C or 0x47: signal level
+  MON_STAMP look;        // 0x5C: elevation and azimuth
+  MON_STAMP level;       // 0x5C or 0x47: signal level
   MON_STAMP tracked_at;  // newest 0x5C or 0x47 that said whether a channel has it
   bool tracked;
   float elev_deg, azim_deg;
@@ -31,8 +31,8 @@ struct MON_SAT {
 
 struct MON_LINE {
   bool connected;
-  uint32_t losses;      // the device went away
-  uint32_t reconnects;  // and came back
+  uint32_t losses;                    // the device went away
+  uint32_t reconnects;                // and came back
   uint32_t overrun, framing, parity;  // UART errors by kind
 };
 

@@ -61,8 +61,7 @@ static void headless_present() { ++stats.presents; }
 
 static void headless_close() {}
 
-static const FRONTEND kHeadless = {headless_kbhit, headless_getkey, headless_wait, headless_present,
-                                   headless_close};
+static const FRONTEND kHeadless = {headless_kbhit, headless_getkey, headless_wait, headless_present, headless_close};
 
 void headless_open() {
   scr_init(0x07);

@@ -140,7 +140,8 @@ bool log_skip(LOG_READER* r, long long n) {
   // Compressed data, and pipes, can only be read through.
   static uint8_t scratch[1 << 16];
   while (n > 0) {
-    const ssize_t got = log_read(r, scratch, n < static_cast<long long>(sizeof scratch) ? static_cast<size_t>(n) : sizeof scratch);
+    const ssize_t got =
+        log_read(r, scratch, n < static_cast<long long>(sizeof scratch) ? static_cast<size_t>(n) : sizeof scratch);
     if (got < 0) return false;
     if (got == 0) return true;
     n -= got;

@@ -35,9 +35,7 @@ static int win_height() { return st->winbottom - st->wintop + 1; }
 // Cell at screen coordinates the callers have already checked.
 static CELL& cell(int col, int row) { return cells[row - 1][col - 1]; }
 
-static bool on_screen(int col, int row) {
-  return col >= 1 && col <= kScreenCols && row >= 1 && row <= rows;
-}
+static bool on_screen(int col, int row) { return col >= 1 && col <= kScreenCols && row >= 1 && row <= rows; }
 
 static void blank(int row, int from_col, int to_col) {
   for (int c = from_col; c <= to_col; ++c) cell(c, row) = CELL{' ', st->attribute};
@@ -127,8 +125,7 @@ void scr_show_page(int page) {
 int scr_shown_page() { return shown_page; }
 
 int scr_window(int left, int top, int right, int bottom) {
-  if (!on_screen(left, top) || !on_screen(right, bottom) || left > right || top > bottom)
-    return -1;
+  if (!on_screen(left, top) || !on_screen(right, bottom) || left > right || top > bottom) return -1;
   st->winleft = static_cast<uint8_t>(left);
   st->wintop = static_cast<uint8_t>(top);
   st->winright = static_cast<uint8_t>(right);
@@ -221,9 +218,7 @@ void scr_textattr(uint8_t a) {
 // The blink bit 7 travels with the foreground, as the PC console does it.
 void scr_textcolor(int fg) { scr_textattr(static_cast<uint8_t>((st->attribute & 0x70) | (fg & 0x8F))); }
 
-void scr_textbackground(int bg) {
-  scr_textattr(static_cast<uint8_t>((st->attribute & 0x8F) | ((bg << 4) & 0x70)));
-}
+void scr_textbackground(int bg) { scr_textattr(static_cast<uint8_t>((st->attribute & 0x8F) | ((bg << 4) & 0x70))); }
 
 void scr_highvideo() { scr_textattr(st->attribute | 0x08); }
 

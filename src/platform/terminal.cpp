@@ -22,12 +22,11 @@ struct EXTENDED_KEY {
 
 // Curses key codes and the PC scan codes that follow the 0 of an extended key.
 static const EXTENDED_KEY kExtendedKeys[] = {
-    {KEY_UP, 72},     {KEY_DOWN, 80},   {KEY_LEFT, 75},   {KEY_RIGHT, 77},  {KEY_HOME, 71},
-    {KEY_END, 79},    {KEY_PPAGE, 73},  {KEY_NPAGE, 81},  {KEY_IC, 82},     {KEY_DC, 83},
-    {KEY_A1, 71},     {KEY_A3, 73},     {KEY_C1, 79},     {KEY_C3, 81},     {KEY_BTAB, 15},
-    {KEY_F(1), 59},   {KEY_F(2), 60},   {KEY_F(3), 61},   {KEY_F(4), 62},   {KEY_F(5), 63},
-    {KEY_F(6), 64},   {KEY_F(7), 65},   {KEY_F(8), 66},   {KEY_F(9), 67},   {KEY_F(10), 68},
-    {KEY_F(11), 133}, {KEY_F(12), 134}, {0, 0},
+    {KEY_UP, 72},    {KEY_DOWN, 80},   {KEY_LEFT, 75},   {KEY_RIGHT, 77}, {KEY_HOME, 71}, {KEY_END, 79},
+    {KEY_PPAGE, 73}, {KEY_NPAGE, 81},  {KEY_IC, 82},     {KEY_DC, 83},    {KEY_A1, 71},   {KEY_A3, 73},
+    {KEY_C1, 79},    {KEY_C3, 81},     {KEY_BTAB, 15},   {KEY_F(1), 59},  {KEY_F(2), 60}, {KEY_F(3), 61},
+    {KEY_F(4), 62},  {KEY_F(5), 63},   {KEY_F(6), 64},   {KEY_F(7), 65},  {KEY_F(8), 66}, {KEY_F(9), 67},
+    {KEY_F(10), 68}, {KEY_F(11), 133}, {KEY_F(12), 134}, {0, 0},
 };
 
 static constexpr uint8_t kCtrlC = 3;
@@ -150,7 +149,8 @@ static void draw() {
     // A row that shows what it showed after the last update is left to
     // curses as it is; while reports stream, only the report window moves.
     uint16_t cells[kScreenCols];
-    for (int c = 0; c < cols; ++c) cells[c] = static_cast<uint16_t>(scr_char(c + 1, r + 1) | scr_attr(c + 1, r + 1) << 8);
+    for (int c = 0; c < cols; ++c)
+      cells[c] = static_cast<uint16_t>(scr_char(c + 1, r + 1) | scr_attr(c + 1, r + 1) << 8);
     const size_t row_bytes = static_cast<size_t>(cols) * sizeof cells[0];
     if (!force_redraw && std::memcmp(cells, drawn_cells[r], row_bytes) == 0) continue;
     std::memcpy(drawn_cells[r], cells, row_bytes);
@@ -282,8 +282,7 @@ static void terminal_close() {
 
 static void close_at_exit() { terminal_close(); }
 
-static const FRONTEND kTerminal = {terminal_kbhit, terminal_getkey, terminal_wait, terminal_present,
-                                   terminal_close};
+static const FRONTEND kTerminal = {terminal_kbhit, terminal_getkey, terminal_wait, terminal_present, terminal_close};
 
 // Only the character type follows the user's locale: numbers keep the C
 // locale's decimal point in every report. A locale that is not UTF-8 is

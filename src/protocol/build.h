@@ -69,7 +69,6 @@ void cmd_0x38s(ROWAPKT* cmd, uint8_t data_type, uint8_t sv_prn, uint8_t data_len
 // Satellite tracking status request, `sv_prn` 0 for all satellites.
 void cmd_0x3C(ROWAPKT* cmd, uint8_t sv_prn);
 
-
 // DGPS mode query.
 void cmd_0x62q(ROWAPKT* cmd);
 // DGPS mode set: 0 GPS only, 1 DGPS required, 2 automatic.
@@ -94,8 +93,7 @@ void cmd_0xBBs(ROWAPKT* cmd, const ROWA_RCVR_CFG* RowaxBB);
 void cmd_0xBCq(ROWAPKT* cmd, uint8_t port_num);
 // Serial port configuration set, the ten code bytes of report 0xBC.
 void cmd_0xBCs(ROWAPKT* cmd, uint8_t port_num, uint8_t in_baud, uint8_t out_baud, uint8_t data_bits, uint8_t parity,
-               uint8_t stop_bits, uint8_t flow_control, uint8_t protocols_in, uint8_t protocols_out,
-               uint8_t reserved);
+               uint8_t stop_bits, uint8_t flow_control, uint8_t protocols_in, uint8_t protocols_out, uint8_t reserved);
 // Datum query.
 void cmd_0x8E15q(ROWAPKT* cmd);
 // Datum set; the index travels as a 16-bit value whose high byte is 0.

@@ -141,11 +141,10 @@ void cmd_0xBBs(ROWAPKT* cmd, const ROWA_RCVR_CFG* RowaxBB) {
 void cmd_0xBCq(ROWAPKT* cmd, uint8_t port_num) { put_bytes(cmd, 0xBC, {port_num}); }
 
 void cmd_0xBCs(ROWAPKT* cmd, uint8_t port_num, uint8_t in_baud, uint8_t out_baud, uint8_t data_bits, uint8_t parity,
-               uint8_t stop_bits, uint8_t flow_control, uint8_t protocols_in, uint8_t protocols_out,
-               uint8_t reserved) {
-  put_bytes(cmd, 0xBC,
-            {port_num, in_baud, out_baud, data_bits, parity, stop_bits, flow_control, protocols_in, protocols_out,
-             reserved});
+               uint8_t stop_bits, uint8_t flow_control, uint8_t protocols_in, uint8_t protocols_out, uint8_t reserved) {
+  put_bytes(
+      cmd, 0xBC,
+      {port_num, in_baud, out_baud, data_bits, parity, stop_bits, flow_control, protocols_in, protocols_out, reserved});
 }
 
 void cmd_0x8E15q(ROWAPKT* cmd) { put_bytes(cmd, 0x8E, {0x15}); }

@@ -17,9 +17,7 @@ static void put_be32(uint32_t v, uint8_t* out) {
   out[3] = static_cast<uint8_t>(v);
 }
 
-int16_t bGetShort(const uint8_t* bp) {
-  return static_cast<int16_t>((uint16_t{bp[0]} << 8) | uint16_t{bp[1]});
-}
+int16_t bGetShort(const uint8_t* bp) { return static_cast<int16_t>((uint16_t{bp[0]} << 8) | uint16_t{bp[1]}); }
 
 int32_t bGetLong(const uint8_t* bp) { return static_cast<int32_t>(get_be32(bp)); }
 

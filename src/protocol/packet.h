@@ -76,9 +76,9 @@ constexpr uint8_t kCph1MaxBlocks = 8;
 struct cph1_msg_struct {
   uint8_t subcode;
   uint8_t preamble;
-  uint16_t length;       // data length minus 1
-  double receive_time;   // milliseconds
-  double clock_offset;   // milliseconds
+  uint16_t length;      // data length minus 1
+  double receive_time;  // milliseconds
+  double clock_offset;  // milliseconds
   uint8_t numsvs;
   cph1_datablock_struct db[kCph1MaxBlocks];
   uint16_t checksum;

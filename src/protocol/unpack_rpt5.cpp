@@ -157,9 +157,7 @@ int rpt_0x4D(const ROWAPKT* rpt, float* osc_offset) {
   return 0;
 }
 
-int rpt_0x4E(const ROWAPKT* rpt, uint8_t* response) {
-  return unpack_bytes(rpt, 1, 0, {response});
-}
+int rpt_0x4E(const ROWAPKT* rpt, uint8_t* response) { return unpack_bytes(rpt, 1, 0, {response}); }
 
 int rpt_0x4F(const ROWAPKT* rpt, double* a0, float* a1, float* time_of_data, int16_t* dt_ls, int16_t* wn_t,
              int16_t* wn_lsf, int16_t* dn, int16_t* dt_lsf) {

@@ -170,7 +170,7 @@ int rpt_0xBB(const ROWAPKT* rpt, ROWA_RCVR_CFG* RowaxBB) {
 int rpt_0xBC(const ROWAPKT* rpt, uint8_t* port_num, uint8_t* in_baud, uint8_t* out_baud, uint8_t* data_bits,
              uint8_t* parity, uint8_t* stop_bits, uint8_t* flow_control, uint8_t* protocols_in, uint8_t* protocols_out,
              uint8_t* reserved) {
-  return unpack_bytes(rpt, 10, 0,
-                      {port_num, in_baud, out_baud, data_bits, parity, stop_bits, flow_control, protocols_in,
-                       protocols_out, reserved});
+  return unpack_bytes(
+      rpt, 10, 0,
+      {port_num, in_baud, out_baud, data_bits, parity, stop_bits, flow_control, protocols_in, protocols_out, reserved});
 }

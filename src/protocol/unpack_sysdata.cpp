@@ -22,7 +22,7 @@ void store_record(const R& rec, uint8_t* out) {
 
 // Reads consecutive singles starting at `bp` into the listed fields of `rec`.
 template <class R, size_t N>
-void get_single_run(const uint8_t* bp, R& rec, float R::* const (&fields)[N]) {
+void get_single_run(const uint8_t* bp, R& rec, float R::*const (&fields)[N]) {
   for (size_t i = 0; i < N; ++i) rec.*fields[i] = bGetSingle(bp + 4 * i);
 }
 
@@ -33,9 +33,9 @@ void unpack_almanac(const uint8_t* d, uint8_t* out) {
   a.SV_health = d[1];
   // The singles follow the two bytes in declaration order, without gaps.
   static constexpr float ALM_INFO::*kSingles[] = {
-      &ALM_INFO::e,       &ALM_INFO::t_oa,  &ALM_INFO::i_0, &ALM_INFO::OMEGADOT, &ALM_INFO::sqrt_A,
-      &ALM_INFO::OMEGA_0, &ALM_INFO::omega, &ALM_INFO::M_0, &ALM_INFO::a_f0,     &ALM_INFO::a_f1,
-      &ALM_INFO::Axis,    &ALM_INFO::n,     &ALM_INFO::OMEGA_n, &ALM_INFO::ODOT_n, &ALM_INFO::t_zc,
+      &ALM_INFO::e,       &ALM_INFO::t_oa,  &ALM_INFO::i_0,     &ALM_INFO::OMEGADOT, &ALM_INFO::sqrt_A,
+      &ALM_INFO::OMEGA_0, &ALM_INFO::omega, &ALM_INFO::M_0,     &ALM_INFO::a_f0,     &ALM_INFO::a_f1,
+      &ALM_INFO::Axis,    &ALM_INFO::n,     &ALM_INFO::OMEGA_n, &ALM_INFO::ODOT_n,   &ALM_INFO::t_zc,
   };
   get_single_run(d + 2, a, kSingles);
   a.weeknum = bGetShort(d + 62);
@@ -133,12 +133,9 @@ struct SYSDATA_LAYOUT {
 };
 
 constexpr SYSDATA_LAYOUT kLayouts[] = {
-    {2, 66, sizeof(ALM_INFO), unpack_almanac},
-    {3, kHealthPageLen, kHealthPageLen, unpack_health_page},
-    {4, 40, sizeof(ION_INFO), unpack_ionosphere},
-    {5, 39, sizeof(UTC_INFO), unpack_utc},
-    {6, 167, sizeof(NAV_INFO), unpack_ephemeris},
-    {0, 0, 0, nullptr},
+    {2, 66, sizeof(ALM_INFO), unpack_almanac},    {3, kHealthPageLen, kHealthPageLen, unpack_health_page},
+    {4, 40, sizeof(ION_INFO), unpack_ionosphere}, {5, 39, sizeof(UTC_INFO), unpack_utc},
+    {6, 167, sizeof(NAV_INFO), unpack_ephemeris}, {0, 0, 0, nullptr},
 };
 
 const SYSDATA_LAYOUT* find_layout(uint8_t data_type) {

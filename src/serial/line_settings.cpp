@@ -67,4 +67,3 @@ bool parse_line_settings(const char* text, PORT_DEF* out, char* why, size_t n) {
   out->stopbits = static_cast<int16_t>(stop[0] - '1');
   return true;
 }
-

@@ -78,8 +78,7 @@ double report_time(const ROWAPKT* p) {
     uint8_t sub, info, nsvs, prn[8];
     double lla[3], vel[3], t;
     int16_t iodc[8], datum;
-    if (rpt_0x8F20(p, &sub, &info, &lla[0], &lla[1], &lla[2], vel, &t, &week, &nsvs, prn, iodc, &datum) == 0)
-      return t;
+    if (rpt_0x8F20(p, &sub, &info, &lla[0], &lla[1], &lla[2], vel, &t, &week, &nsvs, prn, iodc, &datum) == 0) return t;
   }
   return -1.0;
 }
@@ -235,8 +234,8 @@ void replay_close() {
 
 // The file's own name: the status line has no room for its directories.
 int replay_describe(char* buf, size_t n) {
-  const long long done = log.compressed ? taken_in.load(std::memory_order_relaxed)
-                                        : delivered.load(std::memory_order_relaxed);
+  const long long done =
+      log.compressed ? taken_in.load(std::memory_order_relaxed) : delivered.load(std::memory_order_relaxed);
   const int percent = file_size > 0 ? static_cast<int>(done * 100 / file_size) : 100;
   const char* slash = std::strrchr(path_shown, '/');
   snprintf(buf, n, "replay %s %d %%", slash ? slash + 1 : path_shown, percent);

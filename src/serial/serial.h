@@ -25,10 +25,10 @@ constexpr int16_t kParityCodes[3] = {0, 8, 24};
 // Ring storage, every byte usable: at 38400 baud, the fastest speed the
 // dialogs set, the main flow may fall 17 seconds behind. A power of two.
 constexpr int kSiobufSize = 65536;
-constexpr int kDevicePathSize = 256;       // longest device path plus its NUL
-constexpr int kPutCharTimeoutMs = 100;     // how long put_char waits for the device
-constexpr int kDeviceErrorSize = 512;      // a device's one-line reason for a failed open
-constexpr int kReopenIntervalMs = 500;     // between two attempts to open a lost device again
+constexpr int kDevicePathSize = 256;    // longest device path plus its NUL
+constexpr int kPutCharTimeoutMs = 100;  // how long put_char waits for the device
+constexpr int kDeviceErrorSize = 512;   // a device's one-line reason for a failed open
+constexpr int kReopenIntervalMs = 500;  // between two attempts to open a lost device again
 
 // Why the port could not be set up, in the words the user is told.
 struct SIO_ERROR {

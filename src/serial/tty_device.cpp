@@ -112,8 +112,8 @@ static void release_tty() {
 // a line discipline) outlives the open.
 int tty_line_attrs(const PORT_DEF* pdef, termios* t) {
   const int parity = pdef->parity_code;
-  if (pdef->baud_code < 0 || pdef->baud_code > 9 || pdef->databits < 0 || pdef->databits > 3 ||
-      pdef->stopbits < 0 || pdef->stopbits > 1 || (parity != 0 && parity != 8 && parity != 24)) {
+  if (pdef->baud_code < 0 || pdef->baud_code > 9 || pdef->databits < 0 || pdef->databits > 3 || pdef->stopbits < 0 ||
+      pdef->stopbits > 1 || (parity != 0 && parity != 8 && parity != 24)) {
     return -1;
   }
   termios r{};

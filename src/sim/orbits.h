@@ -13,8 +13,8 @@ constexpr double kEarthRate = 7.2921151467e-5;  // rad/s
 // Orbit and clock elements of one satellite, valid around `t_ref`.
 struct SV_ELEMENTS {
   uint8_t prn;
-  double t_ref;     // reference time, GPS seconds since the epoch
-  double sqrt_a;    // m^0.5
+  double t_ref;   // reference time, GPS seconds since the epoch
+  double sqrt_a;  // m^0.5
   double e;
   double i0;        // inclination, rad
   double omega;     // argument of perigee, rad

@@ -57,9 +57,9 @@ struct SIM_SETTINGS {
   uint8_t dgps_age_limit;
   uint8_t port[kNumPorts][kPortCfgLen];
   int16_t datum;
-  bool utm;          // UTM superpackets enabled
-  bool sp20;         // 0x8F-20 enabled
-  float ref_alt;     // m
+  bool utm;       // UTM superpackets enabled
+  bool sp20;      // 0x8F-20 enabled
+  float ref_alt;  // m
   bool ref_alt_on;
 };
 

@@ -420,8 +420,8 @@ void on_system_data(const ROWAPKT* c) {
     }
     make_0x58(block ? 2 : 0, type, prn, block, block ? sysdata_length(type) : 0, &p);
   } else if (op == 2) {
-    const bool ok = c->len >= 4 && c->len == c->buf[3] + 4 &&
-                    sysdata_load(&rcvr.sysdata, type, prn, &c->buf[4], c->buf[3]);
+    const bool ok =
+        c->len >= 4 && c->len == c->buf[3] + 4 && sysdata_load(&rcvr.sysdata, type, prn, &c->buf[4], c->buf[3]);
     make_0x58(ok ? 1 : 0, type, prn, nullptr, 0, &p);
   } else {
     return;
@@ -553,15 +553,15 @@ struct SIM_CMD {
 };
 
 constexpr SIM_CMD kCommands[] = {
-    {0x1E, -1, on_cold_reset},    {0x1F, -1, on_version},       {0x21, -1, on_time},
-    {0x23, -1, on_ecef_position}, {0x24, -1, on_selection},     {0x25, -1, on_soft_reset},
-    {0x26, -1, on_health},        {0x27, -1, on_signals},       {0x2A, -1, on_ref_alt},
-    {0x2B, -1, on_lla_position},  {0x2D, -1, on_osc},           {0x2E, -1, on_time_set},
-    {0x31, -1, on_ecef_position}, {0x32, -1, on_lla_position},  {0x35, -1, on_io_options},
-    {0x37, -1, on_last_fix},      {0x38, -1, on_system_data},   {0x3C, -1, on_tracking},
-    {0x62, -1, on_dgps_mode},     {0x65, -1, on_dgps_info},     {0x70, -1, on_filters},
-    {0x7A, -1, on_nmea},          {0xBB, -1, on_config},        {0xBC, -1, on_port},
-    {0x8E, 0x15, on_datum},       {0x8E, 0x19, on_utm},         {0x8E, 0x20, on_superpacket20},
+    {0x1E, -1, on_cold_reset},    {0x1F, -1, on_version},      {0x21, -1, on_time},
+    {0x23, -1, on_ecef_position}, {0x24, -1, on_selection},    {0x25, -1, on_soft_reset},
+    {0x26, -1, on_health},        {0x27, -1, on_signals},      {0x2A, -1, on_ref_alt},
+    {0x2B, -1, on_lla_position},  {0x2D, -1, on_osc},          {0x2E, -1, on_time_set},
+    {0x31, -1, on_ecef_position}, {0x32, -1, on_lla_position}, {0x35, -1, on_io_options},
+    {0x37, -1, on_last_fix},      {0x38, -1, on_system_data},  {0x3C, -1, on_tracking},
+    {0x62, -1, on_dgps_mode},     {0x65, -1, on_dgps_info},    {0x70, -1, on_filters},
+    {0x7A, -1, on_nmea},          {0xBB, -1, on_config},       {0xBC, -1, on_port},
+    {0x8E, 0x15, on_datum},       {0x8E, 0x19, on_utm},        {0x8E, 0x20, on_superpacket20},
     {0x8E, 0x26, on_save},        {0x00, -1, nullptr},
 };
 

@@ -200,8 +200,8 @@ void make_0x5C(const SIM_STATE* st, uint8_t prn, ROWAPKT* p) {
   pkt_start(p, 0x5C);
   put_u8(p, prn);
   put_u8(p, static_cast<uint8_t>(tracked ? (sv.channel - 1) << 3 : 0));  // channel, slot 1
-  put_u8(p, tracked ? 1 : 0);                                           // acquired
-  put_u8(p, tracked ? 1 : 0);                                           // ephemeris collected
+  put_u8(p, tracked ? 1 : 0);                                            // acquired
+  put_u8(p, tracked ? 1 : 0);                                            // ephemeris collected
   put_f32(p, tracked ? signal_level(st, sv) : 0.0f);
   put_f32(p, tracked && st->fix.gps_s > 0 ? time_tag(st, st->fix.gps_s) : -1.0f);
   put_f32(p, static_cast<float>(sv.elev));

@@ -20,7 +20,9 @@ inline uint32_t rng_next(SIM_RNG* rng) {
 }
 
 // Returns a value uniformly drawn from 0 to `n` - 1 (`n` at least 1).
-inline uint32_t rng_below(SIM_RNG* rng, uint32_t n) { return static_cast<uint32_t>((uint64_t{rng_next(rng)} * n) >> 32); }
+inline uint32_t rng_below(SIM_RNG* rng, uint32_t n) {
+  return static_cast<uint32_t>((uint64_t{rng_next(rng)} * n) >> 32);
+}
 
 // Returns a value uniformly drawn from [0, 1).
 inline double rng_unit(SIM_RNG* rng) { return rng_next(rng) / 4294967296.0; }

@@ -18,18 +18,18 @@ struct SIM_OUTAGE {
 };
 
 struct SIM_OPTIONS {
-  double lat_deg;       // antenna latitude, degrees north
-  double lon_deg;       // antenna longitude, degrees east
-  double alt_m;         // antenna height above the WGS-84 ellipsoid, metres
-  double geoid_sep_m;   // geoid height above the ellipsoid there (mean sea level = alt_m - this)
-  bool nmea;            // port 1 starts with NMEA 0183 output instead of binary reports
-  bool garbage;         // now and then a few stray bytes between two packets
-  bool lose_etx;        // now and then a packet without its closing DLE ETX
-  uint32_t delay_ms;    // every command is carried out and answered this much later
-  bool silent;          // commands are carried out but never answered
-  uint32_t seed;        // seed of all random variation; the front door replaces 0 by one of its own
-  int64_t fixed_time;   // front door: Unix seconds to start the clock at; 0 starts it at the host's time
-  uint32_t grace_ms;    // front door: how long a closed other end may take to come back
+  double lat_deg;                  // antenna latitude, degrees north
+  double lon_deg;                  // antenna longitude, degrees east
+  double alt_m;                    // antenna height above the WGS-84 ellipsoid, metres
+  double geoid_sep_m;              // geoid height above the ellipsoid there (mean sea level = alt_m - this)
+  bool nmea;                       // port 1 starts with NMEA 0183 output instead of binary reports
+  bool garbage;                    // now and then a few stray bytes between two packets
+  bool lose_etx;                   // now and then a packet without its closing DLE ETX
+  uint32_t delay_ms;               // every command is carried out and answered this much later
+  bool silent;                     // commands are carried out but never answered
+  uint32_t seed;                   // seed of all random variation; the front door replaces 0 by one of its own
+  int64_t fixed_time;              // front door: Unix seconds to start the clock at; 0 starts it at the host's time
+  uint32_t grace_ms;               // front door: how long a closed other end may take to come back
   SIM_OUTAGE outage[kMaxOutages];  // fixes lost on purpose, in any order
   int noutages;
 };

@@ -20,8 +20,8 @@ struct SYSDATA_TYPE {
 };
 
 constexpr SYSDATA_TYPE kTypes[] = {
-    {kSysAlmanac, kAlmanacLen, true},       {kSysHealth, kHealthLen, false}, {kSysIonosphere, kIonosphereLen, false},
-    {kSysUtc, kUtcLen, false},              {kSysEphemeris, kEphemerisLen, true},
+    {kSysAlmanac, kAlmanacLen, true}, {kSysHealth, kHealthLen, false},      {kSysIonosphere, kIonosphereLen, false},
+    {kSysUtc, kUtcLen, false},        {kSysEphemeris, kEphemerisLen, true},
 };
 
 const SYSDATA_TYPE* find_type(uint8_t type) {
@@ -43,7 +43,9 @@ constexpr int16_t kLeapDay = 1;
 
 void copy_out(const ROWAPKT& p, uint8_t* out, int len) { std::memcpy(out, p.buf, static_cast<size_t>(len)); }
 
-double ephemeris_toe(double gps_s) { return std::floor(gps_s / kEphemerisInterval) * kEphemerisInterval + kEphemerisInterval / 2; }
+double ephemeris_toe(double gps_s) {
+  return std::floor(gps_s / kEphemerisInterval) * kEphemerisInterval + kEphemerisInterval / 2;
+}
 
 void almanac_build(const SV_ELEMENTS& truth, int16_t week, double toa, double collected, uint8_t* out) {
   const SV_ELEMENTS el = elements_at(truth, week * kSecondsPerWeek + toa);
@@ -87,8 +89,7 @@ void ionosphere_build(uint8_t* out) {
   ROWAPKT p;
   pkt_start(&p, 0x58);
   for (int i = 0; i < 8; ++i) put_u8(&p, 0);
-  static const float kModel[8] = {1.118e-8f, 7.451e-9f, -5.960e-8f, -5.960e-8f,
-                                  90112.0f,  0.0f,      -196608.0f, -65536.0f};
+  static const float kModel[8] = {1.118e-8f, 7.451e-9f, -5.960e-8f, -5.960e-8f, 90112.0f, 0.0f, -196608.0f, -65536.0f};
   for (float v : kModel) put_f32(&p, v);
   copy_out(p, out, kIonosphereLen);
 }

@@ -95,7 +95,9 @@ void on_log_note(LOG_NOTE note, const char* name, int) {
     case LOG_NOTE::kOpenFailed:
     case LOG_NOTE::kCloseFailed:
       ++log_count.errors;
-      what = note == LOG_NOTE::kWriteFailed ? "write failed" : note == LOG_NOTE::kOpenFailed ? "open failed" : "close failed";
+      what = note == LOG_NOTE::kWriteFailed  ? "write failed"
+             : note == LOG_NOTE::kOpenFailed ? "open failed"
+                                             : "close failed";
       break;
     default:
       return;
@@ -111,7 +113,8 @@ void note_log() {
     log_count.open_pos = size;
     std::snprintf(log.current, sizeof log.current, "%s", base_name(file));
   }
-  log.bytes_written = log_count.closed_bytes + static_cast<unsigned long long>(log_count.open_pos - log_count.open_base);
+  log.bytes_written =
+      log_count.closed_bytes + static_cast<unsigned long long>(log_count.open_pos - log_count.open_base);
   log.write_errors = log_count.errors;
   if (log.bytes_written == log_seen.bytes_written && log.write_errors == log_seen.write_errors &&
       std::strcmp(log.current, log_seen.current) == 0) {

@@ -11,10 +11,10 @@
 
 struct MONITOR_OPTIONS {
   char name[kMonNameSize];  // the station's name on its page; the host's by default
-  bool http;             // serve the HTTP port
-  HTTP_OPTIONS address;  // where
-  double stale_s;        // values older than this are left out of /metrics
-  double poll_s;         // questions to the receiver every so often; 0 none
+  bool http;                // serve the HTTP port
+  HTTP_OPTIONS address;     // where
+  double stale_s;           // values older than this are left out of /metrics
+  double poll_s;            // questions to the receiver every so often; 0 none
 };
 
 // --name, --http, --stale and --poll as the station's help gives them.

@@ -35,9 +35,9 @@ enum STATS_KIND : uint8_t {
 struct STATS_SAMPLE {
   STATS_KIND kind;
   FIX_MODE mode;
-  int16_t svs_used;  // STATS_SELECTION
-  float pdop, hdop;  // STATS_SELECTION
-  double gps_s;      // seconds since the GPS epoch
+  int16_t svs_used;                   // STATS_SELECTION
+  float pdop, hdop;                   // STATS_SELECTION
+  double gps_s;                       // seconds since the GPS epoch
   double lat_rad, lon_rad, height_m;  // STATS_FIX, WGS-84
 };
 
@@ -65,8 +65,8 @@ struct STATS_SPREAD {
 
 struct STATS_RESULT {
   long samples;
-  double first_s, last_s;   // the window's earliest and latest time (0 when empty)
-  double fix_interval_s;    // the usual time between two fixes (median), 1 when unknown
+  double first_s, last_s;  // the window's earliest and latest time (0 when empty)
+  double fix_interval_s;   // the usual time between two fixes (median), 1 when unknown
   // How long the receiver had each kind of fix: every fix stands for one
   // fix interval; the rest of the window's span, first to last time plus one
   // interval, had none.
@@ -84,9 +84,9 @@ struct STATS_RESULT {
   long fixes;
   double mean_lat_rad, mean_lon_rad, mean_height_m;
   double std_east_m, std_north_m, std_up_m;
-  double drms2_m;        // twice the root of the horizontal variance
+  double drms2_m;           // twice the root of the horizontal variance
   double cep50_m, cep95_m;  // horizontal distance from the mean that half, 95 % of the fixes keep within
-  double max_dist_m;     // the largest horizontal distance from the mean
+  double max_dist_m;        // the largest horizontal distance from the mean
 };
 
 struct STATS_WINDOW {

@@ -85,8 +85,8 @@ void hand_on_pending() {
 
 // Takes a fix at GPS week `week`, second `tow`: the point of its time, or
 // the finer of two reports of one fix.
-void take_point(int week, double tow, float utc_offset, const LLA& lla, const char* source, int precision,
-                bool dbl, bool height_may_lack = false) {
+void take_point(int week, double tow, float utc_offset, const LLA& lla, const char* source, int precision, bool dbl,
+                bool height_may_lack = false) {
   FIX_POINT pt{};
   pt.week = week;
   pt.tow = tow;
@@ -98,8 +98,8 @@ void take_point(int week, double tow, float utc_offset, const LLA& lla, const ch
   pt.height_m = lla.alt;
   // An RMC gives no height (NaN); any other height must be one a receiver
   // can have.
-  const bool height_ok =
-      (height_may_lack && std::isnan(pt.height_m)) || (pt.height_m >= kLowestHeight_m && pt.height_m <= kHighestHeight_m);
+  const bool height_ok = (height_may_lack && std::isnan(pt.height_m)) ||
+                         (pt.height_m >= kLowestHeight_m && pt.height_m <= kHighestHeight_m);
   if (!std::isfinite(pt.lat_deg) || !std::isfinite(pt.lon_deg) || std::fabs(pt.lat_deg) > 90.0 || !height_ok) {
     ++counts.bad_position;
     return;

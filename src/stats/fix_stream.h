@@ -17,20 +17,20 @@ constexpr double kSelectionFreshSeconds = 12.0;
 
 // One point of the track.
 struct FIX_POINT {
-  double gps_s;       // seconds since the GPS epoch
-  int week;           // GPS week and time of week of the fix
+  double gps_s;  // seconds since the GPS epoch
+  int week;      // GPS week and time of week of the fix
   double tow;
-  float utc_offset;   // seconds UTC runs behind GPS time
+  float utc_offset;         // seconds UTC runs behind GPS time
   double lat_deg, lon_deg;  // longitude from -180 up to, not including, 180
-  double height_m;    // above the WGS-84 ellipsoid; NaN when the source gives none (RMC)
-  char source[8];     // "0x4A", "0x8F-20", "GGA", "RMC"
-  int precision;      // the higher, the finer
-  bool double_precision;  // finer than a single-precision report's float
+  double height_m;          // above the WGS-84 ellipsoid; NaN when the source gives none (RMC)
+  char source[8];           // "0x4A", "0x8F-20", "GGA", "RMC"
+  int precision;            // the higher, the finer
+  bool double_precision;    // finer than a single-precision report's float
   // The latest selection within kSelectionFreshSeconds, if any.
   bool have_selection;
   FIX_MODE mode;
-  int svs_used;       // -1 unknown
-  float pdop, hdop;   // NaN unknown
+  int svs_used;      // -1 unknown
+  float pdop, hdop;  // NaN unknown
 };
 
 // Where the fixes go: `point` takes each point of the track, `sample` each

@@ -115,8 +115,8 @@ void read_rmc(const FIELDS& fs, NMEA_FIX* out) {
     out->year = d % 100 + (d % 100 < 80 ? 2000 : 1900);
     if (out->month < 1 || out->month > 12 || out->day < 1) out->year = out->month = out->day = 0;
   }
-  out->valid = letter(fs, 2) == 'A' && !std::isnan(out->utc_day_s) && !std::isnan(out->lat_rad) &&
-               !std::isnan(out->lon_rad);
+  out->valid =
+      letter(fs, 2) == 'A' && !std::isnan(out->utc_day_s) && !std::isnan(out->lat_rad) && !std::isnan(out->lon_rad);
 }
 
 void read_gsa(const FIELDS& fs, NMEA_FIX* out) {

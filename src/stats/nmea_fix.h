@@ -15,10 +15,10 @@ struct NMEA_FIX {
   double utc_day_s;      // GGA, RMC: seconds of the UTC day
   int year, month, day;  // RMC: the UTC date (0 when not given)
   double lat_rad, lon_rad;
-  double height_m;       // GGA: above the WGS-84 ellipsoid (MSL height plus geoid separation); NaN otherwise
-  int svs_used;          // GGA, GSA: satellites in use, -1 unknown
-  float pdop, hdop;      // GSA both, GGA the HDOP; NaN unknown
-  uint8_t dims;          // GSA: 2 or 3 for a 2-D or 3-D fix, 0 for none
+  double height_m;   // GGA: above the WGS-84 ellipsoid (MSL height plus geoid separation); NaN otherwise
+  int svs_used;      // GGA, GSA: satellites in use, -1 unknown
+  float pdop, hdop;  // GSA both, GGA the HDOP; NaN unknown
+  uint8_t dims;      // GSA: 2 or 3 for a 2-D or 3-D fix, 0 for none
 };
 
 // Reads the sentence `s` (`n` bytes from '$' up to, not including, the line

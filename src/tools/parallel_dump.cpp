@@ -52,8 +52,8 @@ struct BATCH {
   // What the stream was like where the batch begins.
   uint8_t prev_code;  // id of the last packet before it (runs of table headings)
   int16_t nprintchar;
-  GPS_CLOCK clock;    // JSON: the time reports before it
-  const char* file;   // JSON: the stream's file name, or null
+  GPS_CLOCK clock;   // JSON: the time reports before it
+  const char* file;  // JSON: the stream's file name, or null
   // Input.
   EVENT events[kMaxEvents];
   int nevents;

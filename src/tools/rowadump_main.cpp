@@ -164,8 +164,7 @@ int main(int argc, char** argv) {
       const bool from = a[2] == 'f';
       const char* t = a + (from ? 7 : 5);
       if (!window_parse_time(t, from ? &from_s : &to_s)) {
-        fprintf(stderr, "rowadump: bad time '%s': give ISO 8601 UTC (2025-01-01T03:00:00Z) or GPS WEEK:SECONDS\n",
-                t);
+        fprintf(stderr, "rowadump: bad time '%s': give ISO 8601 UTC (2025-01-01T03:00:00Z) or GPS WEEK:SECONDS\n", t);
         return 2;
       }
     } else {

@@ -148,17 +148,16 @@ int main(int argc, char** argv) {
   SIM_OPTIONS opt;
   sim_default_options(&opt);
   static const option kLong[] = {
-      {"lat", required_argument, nullptr, 'a'},   {"lon", required_argument, nullptr, 'o'},
-      {"alt", required_argument, nullptr, 'A'},   {"nmea", no_argument, nullptr, 'n'},
-      {"garbage", no_argument, nullptr, 'g'},     {"lose-etx", no_argument, nullptr, 'e'},
-      {"delay", required_argument, nullptr, 'd'}, {"silent", no_argument, nullptr, 's'},
-      {"seed", required_argument, nullptr, 'r'},  {"fixed-time", required_argument, nullptr, 't'},
-      {"grace", required_argument, nullptr, 'w'}, {"tcp", required_argument, nullptr, 'p'},
-      {"link", required_argument, nullptr, 'l'},  {"record", required_argument, nullptr, 'R'},
+      {"lat", required_argument, nullptr, 'a'},    {"lon", required_argument, nullptr, 'o'},
+      {"alt", required_argument, nullptr, 'A'},    {"nmea", no_argument, nullptr, 'n'},
+      {"garbage", no_argument, nullptr, 'g'},      {"lose-etx", no_argument, nullptr, 'e'},
+      {"delay", required_argument, nullptr, 'd'},  {"silent", no_argument, nullptr, 's'},
+      {"seed", required_argument, nullptr, 'r'},   {"fixed-time", required_argument, nullptr, 't'},
+      {"grace", required_argument, nullptr, 'w'},  {"tcp", required_argument, nullptr, 'p'},
+      {"link", required_argument, nullptr, 'l'},   {"record", required_argument, nullptr, 'R'},
       {"outage", required_argument, nullptr, 'u'}, {"duration", required_argument, nullptr, 'D'},
-      {"out", required_argument, nullptr, 'O'},
-      {"help", no_argument, nullptr, 'H'},        {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
+      {"out", required_argument, nullptr, 'O'},    {"help", no_argument, nullptr, 'H'},
+      {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
   };
   int c;
   unsigned long long u;

@@ -105,7 +105,8 @@ __attribute__((format(printf, 1, 2))) void say(const char* fmt, ...) {
   va_start(ap, fmt);
   const int n = std::vsnprintf(page + page_len, kPageSize - page_len, fmt, ap);
   va_end(ap);
-  if (n > 0) page_len += static_cast<size_t>(n) < kPageSize - page_len ? static_cast<size_t>(n) : kPageSize - page_len - 1;
+  if (n > 0)
+    page_len += static_cast<size_t>(n) < kPageSize - page_len ? static_cast<size_t>(n) : kPageSize - page_len - 1;
 }
 
 // "2 h 05 min 03 s", "4.5 s".
@@ -228,8 +229,8 @@ void write_text(const STATS_RESULT& r) {
     say("  mean      %.7f %c  %.7f %c  %.2f m\n", std::fabs(lat), lat < 0 ? 'S' : 'N', std::fabs(lon),
         lon < 0 ? 'W' : 'E', r.mean_height_m);
     say("  std       east %.2f m  north %.2f m  up %.2f m\n", r.std_east_m, r.std_north_m, r.std_up_m);
-    say("  2DRMS %.2f m  CEP50 %.2f m  CEP95 %.2f m  largest %.2f m from the mean\n", r.drms2_m, r.cep50_m,
-        r.cep95_m, r.max_dist_m);
+    say("  2DRMS %.2f m  CEP50 %.2f m  CEP95 %.2f m  largest %.2f m from the mean\n", r.drms2_m, r.cep50_m, r.cep95_m,
+        r.max_dist_m);
     if (any_single())
       say("  Single precision rounds the position to about 0.4 m; O switches the receiver to double.\n");
   }
@@ -241,8 +242,7 @@ void write_text(const STATS_RESULT& r) {
     say("  UTC offset  %g s\n", offset);
   say("  times going backwards %ld (largest step back %.3f s), repeated %ld\n", backwards, largest_step_back_s,
       repeated);
-  if (samples_taken > r.samples)
-    say("Only the last %ld of %ld samples are summed up.\n", r.samples, samples_taken);
+  if (samples_taken > r.samples) say("Only the last %ld of %ld samples are summed up.\n", r.samples, samples_taken);
 }
 
 // The object lists no files and at most this many spans of each kind when

@@ -9,8 +9,8 @@
 
 struct SUMMARY_OPTIONS {
   bool json;
-  double gap_s;             // spans without a fix, or without data, longer than this are listed
-  double from_s, to_s;      // the window, GPS seconds since the epoch (-inf, +inf: all)
+  double gap_s;         // spans without a fix, or without data, longer than this are listed
+  double from_s, to_s;  // the window, GPS seconds since the epoch (-inf, +inf: all)
 };
 
 // Starts a summary with `opt`; `write_out` receives the text at the end.

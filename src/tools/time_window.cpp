@@ -71,8 +71,7 @@ bool window_parse_time(const char* t, double* gps_s) {
   return *gps_s >= 0;
 }
 
-void window_start(double from, double to, void (*feed)(const uint8_t*, size_t),
-                  void (*skip)(size_t, const ROWAPKT*)) {
+void window_start(double from, double to, void (*feed)(const uint8_t*, size_t), void (*skip)(size_t, const ROWAPKT*)) {
   from_s = from;
   to_s = to;
   pass_on = feed;

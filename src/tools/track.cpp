@@ -91,10 +91,11 @@ void track_start(TRACK_FORMAT fmt, void (*write)(const char*, size_t), double fr
   fixes_start(&kSink);
   track_new_stream(nullptr);
   if (format == TRACK_GPX) {
-    put_str("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<gpx version=\"1.1\" creator=\"rowadump\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
-            "  <trk>\n"
-            "    <trkseg>\n");
+    put_str(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<gpx version=\"1.1\" creator=\"rowadump\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+        "  <trk>\n"
+        "    <trkseg>\n");
   } else {
     // fix, svs_used, pdop and hdop are of the latest satellite selection,
     // empty when none came shortly before the fix.
