@@ -147,7 +147,7 @@ HTTP_OPTIONS http_default_options() {
   HTTP_OPTIONS o = {};
   std::strcpy(o.host, "127.0.0.1");
   o.port = kHttpDefaultPort;
-  o.max_connections = 256;
+  o.max_connections = 1024;
   o.timeout_s = 30;
   o.connection_memory = 64 * 1024;
   o.max_event_clients = 32;

@@ -1,5 +1,6 @@
 #include "station/station_monitor.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -255,6 +256,15 @@ bool monitor_start(const MONITOR_OPTIONS& o, const char* device, const char* log
   dropped_seen = 0;
   packet_start = 0;
   if (!o.http) return true;
+  // Room for the HTTP port's connections beside the station's own
+  // descriptors, where the hard limit allows it (a service manager often
+  // sets a soft limit of 1024).
+  rlimit files;
+  const rlim_t wanted = o.address.max_connections + 256;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
+    files.rlim_cur = files.rlim_max < wanted ? files.rlim_max : wanted;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   http_routes_setup(o.stale_s, log_dir);
   if (!http_start(o.address, err, errlen)) return false;
   log_count = {};

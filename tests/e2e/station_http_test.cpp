@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -208,6 +211,73 @@ TEST(StationEvents, LiveResumedAndTheSameObjectsAsRowadump) {
     ++compared;
   }
   EXPECT_GE(compared, 30u);
+}
+
+}  // namespace
+
+namespace {
+
+// Bad input on the HTTP port: a thousand connections opened and left idle
+// (half of them with part of a request), a request of 1 MiB of headers and
+// names that lead out of the log directory. Meanwhile an event stream goes
+// on, /metrics answers, and the log holds exactly what the receiver sent.
+TEST(StationHostileHttp, IdleFloodsHugeHeadersAndEscapesChangeNothing) {
+  ScratchDir dir;
+  const std::string record = dir.file("sent.raw");
+  mkdir(dir.file("logs").c_str(), 0755);
+  auto sim = std::make_unique<ChildProcess>(
+      std::vector<std::string>{kRowasim, "--tcp=0", "--seed=4", kSimAtFixedTime, "--record=" + record});
+  const std::string line = sim->first_line();
+  ASSERT_EQ(line.rfind(kAnnounce + "tcp:127.0.0.1:", 0), 0u) << line;
+  ChildProcess station({kRowastation, "--device=" + line.substr(kAnnounce.size()), "--log-dir=" + dir.file("logs"),
+                        "--http=127.0.0.1:0"});
+  const uint16_t port = http_port_of(&station);
+  ASSERT_NE(port, 0) << "no HTTP port announced";
+  HTTP_CLIENT stream(port);
+  stream.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  ASSERT_GE(count_reports(stream.read_until([](const std::string& s) { return count_reports(s) >= 1; }, 10000)), 1u);
+
+  std::vector<std::unique_ptr<HTTP_CLIENT>> idle;
+  for (int i = 0; i < 1000; ++i) {
+    idle.push_back(std::make_unique<HTTP_CLIENT>(port));
+    ASSERT_TRUE(idle.back()->connected()) << i;
+    if (i % 2 == 0) idle.back()->send("GET /metr");
+  }
+  {
+    HTTP_CLIENT huge(port);
+    std::string req = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: ";
+    req.append(1 << 20, 'a');
+    huge.send(req + "\r\n\r\n");
+    const HTTP_ANSWER a = http_split(huge.read_all(5000));
+    EXPECT_NE(a.status, 200) << a.head;
+  }
+  const char* escapes[] = {"/logs/..%2f..%2fetc%2fpasswd", "/logs/../sent.raw", "/logs/%2e%2e/sent.raw",
+                           "/logs/.rowaterm-lock", "/logs/T347-072.ROW%2f..%2f..%2fsent.raw"};
+  for (const char* path : escapes) {
+    const HTTP_ANSWER a = http_get(port, path);
+    EXPECT_EQ(a.status, 404) << path;
+  }
+  EXPECT_EQ(http_get(port, "/metrics").status, 200) << "a scrape amid the idle connections";
+  stream.forget();
+  const std::string more = stream.read_until([](const std::string& s) { return count_reports(s) >= 10; }, 15000);
+  EXPECT_GE(count_reports(more), 10u) << "the event stream stopped";
+
+  kill(station.pid(), SIGTERM);
+  EXPECT_EQ(station.exit_status(10), 0);
+  kill(sim->pid(), SIGTERM);
+  ASSERT_EQ(sim->exit_status(10), 0);
+  // Everything the receiver sent is in the log, in order.
+  std::string logged;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("logs"))) {
+    if (e.path().filename().string()[0] != 'T') continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    logged.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::ifstream in(record, std::ios::binary);
+  const std::string sent((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(sent.empty());
+  EXPECT_TRUE(sent.size() == logged.size() && sent == logged)
+      << "the log (" << logged.size() << " bytes) is not what the receiver sent (" << sent.size() << ")";
 }
 
 }  // namespace
