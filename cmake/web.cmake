@@ -13,12 +13,13 @@ add_custom_command(OUTPUT ${ROWA_WEB_STAMP}
   DEPENDS ${CMAKE_SOURCE_DIR}/web/package.json ${CMAKE_SOURCE_DIR}/web/package-lock.json
   COMMENT "npm packages of the web page" VERBATIM)
 
-set(ROWA_WEB_OWN index.html station.js station.css)
+set(ROWA_WEB_OWN index.html station.js station.css favicon.svg)
 list(TRANSFORM ROWA_WEB_OWN PREPEND ${CMAKE_SOURCE_DIR}/web/ OUTPUT_VARIABLE ROWA_WEB_DEPENDS)
 set(ROWA_WEB_FILES
   /=${CMAKE_SOURCE_DIR}/web/index.html
   /station.js=${CMAKE_SOURCE_DIR}/web/station.js
   /station.css=${CMAKE_SOURCE_DIR}/web/station.css
+  /favicon.svg=${CMAKE_SOURCE_DIR}/web/favicon.svg
   /uPlot.iife.min.js=${ROWA_WEB_BUILD}/node_modules/uplot/dist/uPlot.iife.min.js
   /uPlot.min.css=${ROWA_WEB_BUILD}/node_modules/uplot/dist/uPlot.min.css)
 list(JOIN ROWA_WEB_FILES "|" ROWA_WEB_ASSETS)

@@ -203,7 +203,11 @@ async function showWander() {
     tr.append(el('th', { scope: 'row' }, k), el('td', {}, v === null || v === undefined ? '–' : String(v)));
     body.append(tr);
   }
-  page.wander = w;
+  // The window the figures are of, as rowadump's --from and --to take it.
+  const table = $('wander-stats');
+  table.dataset.from = w.from || '';
+  table.dataset.to = w.to || '';
+  $('wander-span').textContent = w.from ? `GPS ${w.from} to ${w.to}` : '';
   const pts = w.points || [];
   const reach = Math.max(1, w.cep95_m || 0, ...pts.map(([e, n]) => Math.max(Math.abs(e), Math.abs(n))));
   const k = 95 / reach;
@@ -277,7 +281,25 @@ function chartData() {
   };
 }
 
+const clock = (t) => new Date(t * 1000).toISOString().slice(11, 19);
+
+// The charts in words, for a reader who cannot see them.
+function describeHistory() {
+  const h = page.history;
+  if (!h.length) { $('history-desc').textContent = 'No samples yet.'; return; }
+  const range = (key) => {
+    const v = h.map((s) => s[key]).filter((x) => x !== null && x !== undefined);
+    return v.length ? `${fmt(Math.min(...v), key === 'svs_used' ? 0 : 1)} to ${fmt(Math.max(...v), key === 'svs_used' ? 0 : 1)}` : 'unknown';
+  };
+  const spans = lostSpans();
+  const lost = spans.length
+    ? `No fix or no link ${spans.map(([a, b]) => `${clock(a)} to ${clock(b)}`).join(', ')} UTC.`
+    : 'No fix or link lost.';
+  $('history-desc').textContent = `From ${clock(h[0].t)} to ${clock(h[h.length - 1].t)} UTC: satellites used ${range('svs_used')}, PDOP ${range('pdop')}, HDOP ${range('hdop')}. ${lost}`;
+}
+
 function drawCharts() {
+  describeHistory();
   if (typeof uPlot === 'undefined') return;
   const d = chartData();
   const width = (id) => Math.max(240, $(id).clientWidth || 600);
@@ -288,8 +310,11 @@ function drawCharts() {
     const c = page.charts[key];
     if (c && c.series.length === series.length + 1) { c.setData(data); return; }
     if (c) c.destroy();
+    // The axis is always the last hour, so a station just started shows
+    // how little of it there is yet.
+    const hour = () => { const now = Date.now() / 1000; return [now - 3600, now]; };
     page.charts[key] = new uPlot({ width: width(id), height: 160, plugins: [shadePlugin()], axes,
-      legend: { show: true }, series: [{}, ...series] }, data, $(id));
+      scales: { x: { time: true, range: hour } }, legend: { show: true }, series: [{}, ...series] }, data, $(id));
   };
   make('svs', 'chart-svs', [{ label: 'used', stroke: used }], d.svs);
   make('dop', 'chart-dop', [{ label: 'PDOP', stroke: used }, { label: 'HDOP', stroke: muted }], d.dop);
@@ -325,9 +350,12 @@ async function refreshState() {
     showSky(s);
     showSignals(s);
     showFix(s);
+    // A sample every so often as the station takes them, and one whenever
+    // the fix or the link changes, so a lost span shows to the second.
     const last = page.history[page.history.length - 1];
-    if (!last || Date.now() / 1000 - last.t >= page.historyEvery) {
-      page.history.push(sampleOf(s));
+    const now = sampleOf(s);
+    if (!last || now.t - last.t >= page.historyEvery || now.fix !== last.fix || now.link !== last.link) {
+      page.history.push(now);
       const horizon = Date.now() / 1000 - 3600;
       while (page.history.length && page.history[0].t < horizon) page.history.shift();
       showTrails();
@@ -382,6 +410,8 @@ function connectEvents() {
     try { ev = JSON.parse(m.data); } catch { return; }
     const d = describe(ev);
     if (d) addEvent(d[0], d[1]);
+    // A log opened, closed or compressed changes the list of files.
+    if (ev.type === 'log') page.logsDue = 0;
     if (Date.now() - page.lastState >= 1000) refreshState();
   };
   es.onmessage = onEvent;
