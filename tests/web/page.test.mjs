@@ -1,12 +1,13 @@
 // The station's page in a real, headless Chromium, against a station fed by
-// the simulated receiver at a fixed time.
+// the simulated receiver at a fixed time: what it loads, and that the sky,
+// the fix and the wander it shows are the station's.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  api, artefact, build, openBrowser, scratch, startReceiver, startStation, stop, until,
+  api, artefact, build, cell, openBrowser, openPage, scratch, startReceiver, startStation, stop, until,
 } from './station.mjs';
 
 let dir, receiver, station, browser;
@@ -16,10 +17,9 @@ before(async () => {
   receiver = await startReceiver(dir);
   station = await startStation(dir, receiver.link);
   browser = await openBrowser();
-  // The first fixes, tracking status and signal levels.
   await until('a fix and a tracked sky', async () => {
     const s = await api(station, '/api/state');
-    return s.fix.mode.value === '3d' && s.satellites.some((v) => v.elevation_deg.value !== null);
+    return s.fix.mode && s.fix.mode.value === 3 && s.satellites.some((v) => v.elevation_deg && !v.elevation_deg.stale);
   }, 20000);
 });
 
@@ -30,87 +30,136 @@ after(async () => {
   if (dir) fs.rmSync(dir, { recursive: true, force: true });
 });
 
-// A page whose console errors and requests are recorded.
-async function openPage(viewport = { width: 1280, height: 800 }) {
-  const page = await browser.newPage({ viewport });
-  page.errors = [];
-  page.requests = [];
-  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
-  page.on('pageerror', (e) => page.errors.push(String(e)));
-  page.on('request', (r) => page.requests.push(r.url()));
-  await page.goto(station.url + '/');
-  await page.waitForSelector('#sky-sats .sat');
-  return page;
-}
-
 test('the page loads with no console error and asks nothing of anyone but the station', async () => {
-  const page = await openPage();
-  await page.waitForSelector('#fix tbody tr');
-  await page.waitForTimeout(1500);
+  const page = await openPage(browser, station);
+  await page.waitForSelector('#fix-pdop');
+  await page.waitForSelector('#wander-stats tr');
+  await page.waitForSelector('#logs tbody tr');
   assert.deepEqual(page.errors, []);
   const elsewhere = page.requests.filter((u) => !u.startsWith(station.url + '/'));
   assert.deepEqual(elsewhere, []);
   const csp = (await fetch(station.url + '/')).headers.get('content-security-policy');
-  assert.match(csp, /default-src 'self'/);
+  assert.equal(csp, "default-src 'self'");
+  assert.equal(await page.textContent('#station-name'), 'roof');
+  assert.equal(await page.textContent('#link'), 'connected');
   await page.close();
 });
 
 // Azimuth and elevation of a satellite read back from its place in the
-// sky plot: the zenith at the centre, the horizon at radius 100.
+// sky plot: the zenith at the centre, the horizon at radius 100, north up,
+// east right.
 function readBack(transform) {
   const [, x, y] = /translate\(([-\d.]+) ([-\d.]+)\)/.exec(transform).map(Number);
   const r = Math.hypot(x, y);
   return { el: 90 - (r / 100) * 90, az: ((Math.atan2(x, -y) * 180) / Math.PI + 360) % 360, r };
 }
 
+const trackedNow = (s) => s.satellites.filter((v) => v.tracked && v.tracked.value === 1 && !v.tracked.stale
+  && v.elevation_deg && !v.elevation_deg.stale && v.azimuth_deg && !v.azimuth_deg.stale);
+
 test('the sky plot shows each tracked satellite at its azimuth and elevation, used ones set apart', async () => {
-  const page = await openPage();
-  const state = await api(station, '/api/state');
-  const drawn = await page.$$eval('#sky-sats .sat', (gs) => gs.map((g) => ({
-    prn: Number(g.dataset.prn), used: g.classList.contains('used'), transform: g.getAttribute('transform'),
-  })));
-  const tracked = state.satellites.filter((v) => v.elevation_deg.value !== null);
-  assert.deepEqual(drawn.map((d) => d.prn).sort((a, b) => a - b), tracked.map((v) => v.prn).sort((a, b) => a - b));
-  for (const d of drawn) {
-    const v = tracked.find((t) => t.prn === d.prn);
+  const page = await openPage(browser, station);
+  // The page draws what it last read; the state read right after it is the
+  // same epoch but for a satellite rising or setting, so look until they
+  // agree on the PRNs.
+  const seen = await until('the sky as the station gives it', async () => {
+    const state = await api(station, '/api/state');
+    const drawn = await page.$$eval('#sky-sats .sat', (gs) => gs.map((g) => ({
+      prn: Number(g.dataset.prn), used: g.classList.contains('used'), transform: g.getAttribute('transform'),
+    })));
+    const want = trackedNow(state).map((v) => v.prn).sort((a, b) => a - b);
+    const got = drawn.map((d) => d.prn).sort((a, b) => a - b);
+    return want.length > 3 && JSON.stringify(want) === JSON.stringify(got) ? { state, drawn } : null;
+  });
+  for (const d of seen.drawn) {
+    const v = trackedNow(seen.state).find((t) => t.prn === d.prn);
     const back = readBack(d.transform);
-    // The page may have drawn a state a second older than ours.
-    assert.ok(Math.abs(back.el - Math.max(0, v.elevation_deg.value)) < 1.5, `PRN ${d.prn} elevation ${back.el} vs ${v.elevation_deg.value}`);
+    // Within a drawn coordinate's rounding and a second of the sky's motion.
+    assert.ok(Math.abs(back.el - Math.max(0, v.elevation_deg.value)) < 0.5, `PRN ${d.prn} elevation ${back.el} vs ${v.elevation_deg.value}`);
     if (back.r > 5) {
       const daz = Math.abs(((back.az - v.azimuth_deg.value + 540) % 360) - 180);
-      assert.ok(daz < 2, `PRN ${d.prn} azimuth ${back.az} vs ${v.azimuth_deg.value}`);
+      assert.ok(daz < 1, `PRN ${d.prn} azimuth ${back.az} vs ${v.azimuth_deg.value}`);
     }
-    assert.equal(d.used, v.used.value === true, `PRN ${d.prn} used`);
+    assert.equal(d.used, v.used.value === 1, `PRN ${d.prn} used`);
+  }
+  const desc = await page.textContent('#sky-desc');
+  for (const d of seen.drawn) assert.match(desc, new RegExp(`PRN ${d.prn} at azimuth`));
+  await page.close();
+});
+
+test('the fix panel shows the numbers the station gives, with their ages', async () => {
+  const page = await openPage(browser, station);
+  // The state the page reads next, and the panel drawn from it.
+  const response = await page.waitForResponse((r) => r.url() === `${station.url}/api/state`);
+  const state = await response.json();
+  await page.waitForFunction((t) => document.querySelector('#fix-utc td.value')?.textContent === t, state.fix.utc.value);
+  const f = state.fix;
+  const rows = [
+    ['fix-mode', '3-D'],
+    ['fix-svs', String(f.satellites_used.value)],
+    ['fix-pdop', f.pdop.value.toFixed(2)],
+    ['fix-hdop', f.hdop.value.toFixed(2)],
+    ['fix-vdop', f.vdop.value.toFixed(2)],
+    ['fix-tdop', f.tdop.value.toFixed(2)],
+    ['fix-lat', f.latitude_deg.value.toFixed(7)],
+    ['fix-lon', f.longitude_deg.value.toFixed(7)],
+    ['fix-height', f.height_m.value.toFixed(2)],
+    ['fix-gps', `${f.gps_week.value}:${f.gps_tow_s.value.toFixed(1)}`],
+    ['fix-utc', f.utc.value],
+  ];
+  for (const [id, want] of rows) assert.equal(await cell(page, id), want, id);
+  // Every value fresh, with its age beside it.
+  const stale = await page.$$eval('#fix tbody tr.stale', (trs) => trs.map((tr) => tr.id));
+  assert.deepEqual(stale, []);
+  const ages = await page.$$eval('#fix tbody td.age', (tds) => tds.map((td) => td.textContent));
+  for (const a of ages) assert.match(a, /^(now|\d+ s ago)$/);
+  await page.close();
+});
+
+// What `rowadump --summary --json` says of the station's own log over a
+// window given as --from and --to.
+function summary(from, to) {
+  const logs = fs.readdirSync(station.logs).filter((n) => /^T\d+-\d+\.ROW$/.test(n)).sort().map((n) => path.join(station.logs, n));
+  assert.ok(logs.length > 0, 'the station writes a log');
+  const out = execFileSync(path.join(build, 'rowadump'), ['--summary', '--json', `--from=${from}`, `--to=${to}`, ...logs], { encoding: 'utf8' });
+  return JSON.parse(out).position;
+}
+
+test('the wander figures are those rowadump --summary gives for the station\'s log over the same window', async () => {
+  const page = await openPage(browser, station);
+  for (const window of ['600', '3600']) {
+    await page.selectOption('#wander-window', window);
+    const shown = await until('the wander of a window with fixes', () => page.$eval('#wander-stats', (t) => {
+      const cells = Object.fromEntries([...t.querySelectorAll('tr[data-stat]')].map((tr) => [tr.dataset.stat, tr.querySelector('td').textContent]));
+      return Number(cells.fixes) > 2 && t.dataset.from ? { from: t.dataset.from, to: t.dataset.to, cells } : null;
+    }));
+    const [fw, fs_] = shown.from.split(':').map(Number);
+    const [tw, ts] = shown.to.split(':').map(Number);
+    assert.equal((tw - fw) * 604800 + ts - fs_, Number(window), 'the window asked for');
+    // The log holds the window's last second once it is written out, a
+    // quarter second after it came.
+    await until('the log written out', () => new Promise((r) => setTimeout(() => r(true), 400)));
+    const s = summary(shown.from, shown.to);
+    assert.equal(Number(shown.cells.fixes), s.fixes, `fixes over ${window} s`);
+    const digits = { mean_lat_deg: 7, mean_lon_deg: 7, mean_height_m: 2, std_east_m: 2, std_north_m: 2, std_up_m: 2, drms2_m: 2, cep50_m: 2, cep95_m: 2, max_dist_m: 2 };
+    for (const [key, d] of Object.entries(digits)) assert.equal(shown.cells[key], s[key].toFixed(d), `${key} over ${window} s`);
+    // The points drawn are the fixes used, around the mean.
+    const points = await page.$$eval('#wander-points circle', (cs) => cs.length);
+    assert.equal(points, s.fixes);
   }
   await page.close();
 });
 
-test('the fix panel shows the numbers the station gives', async () => {
-  const page = await openPage();
-  await page.waitForSelector('#fix-pdop');
-  const state = await api(station, '/api/state');
-  const cell = async (id) => page.$eval(`#${id} td.value`, (td) => td.textContent);
-  // The simulated fix is steady at the fixed time: DOPs and the satellite
-  // count do not change between two looks a second apart.
-  assert.equal(await cell('fix-mode'), '3-D');
-  assert.equal(await cell('fix-svs'), String(state.fix.svs_used.value));
-  assert.equal(await cell('fix-pdop'), state.fix.pdop.value.toFixed(2));
-  assert.equal(await cell('fix-hdop'), state.fix.hdop.value.toFixed(2));
-  assert.equal(await cell('fix-vdop'), state.fix.vdop.value.toFixed(2));
-  assert.equal(await cell('fix-tdop'), state.fix.tdop.value.toFixed(2));
-  const lat = Number(await cell('fix-lat'));
-  assert.ok(Math.abs(lat - state.position.latitude_deg.value) < 1e-4, `latitude ${lat}`);
-  await page.close();
-});
-
-test('screenshots at desktop and phone sizes', async () => {
+test('screenshots at desktop and phone sizes, nothing wider than the window', async () => {
   for (const [name, viewport] of [['page-1280x800.png', { width: 1280, height: 800 }], ['page-390x844.png', { width: 390, height: 844 }]]) {
-    const page = await openPage(viewport);
-    await page.waitForTimeout(1200);
+    const page = await openPage(browser, station, viewport);
+    await page.waitForSelector('#wander-points circle');
+    await page.waitForSelector('#chart-sig canvas');
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
     assert.ok(overflow <= 0, `${name}: ${overflow} px wider than the window`);
     await page.screenshot({ path: artefact(name), fullPage: true });
     assert.ok(fs.statSync(artefact(name)).size > 10000);
+    assert.deepEqual(page.errors, [], name);
     await page.close();
   }
 });

@@ -58,8 +58,8 @@ export async function startReceiver(dir, extra = []) {
   return p;
 }
 
-export async function startStation(dir, device, extra = []) {
-  const port = await freePort();
+export async function startStation(dir, device, extra = [], port = 0) {
+  port = port || await freePort();
   const logs = path.join(dir, 'logs');
   fs.mkdirSync(logs, { recursive: true });
   const p = child('rowastation', [`--device=${device}`, `--log-dir=${logs}`, `--http=127.0.0.1:${port}`,
@@ -88,6 +88,24 @@ export async function openBrowser() {
     args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
       '--disable-default-apps', '--disable-quic', '--disable-gpu'],
   });
+}
+
+// A page of the station in `browser`, its console errors and requests
+// recorded.
+export async function openPage(browser, station, viewport = { width: 1280, height: 800 }) {
+  const page = await browser.newPage({ viewport });
+  page.errors = [];
+  page.requests = [];
+  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
+  page.on('pageerror', (e) => page.errors.push(String(e)));
+  page.on('request', (r) => page.requests.push(r.url()));
+  await page.goto(station.url + '/');
+  return page;
+}
+
+// The text of the fix panel's value cell `id`.
+export function cell(page, id) {
+  return page.$eval(`#${id} td.value`, (td) => td.textContent);
 }
 
 export function scratch(name) {
