@@ -4,6 +4,8 @@
 // make one point, from the finest), NMEA sentences between the packets, and
 // beside each fix the receiver's latest satellite selection. Reports that
 // carry no time of their own (0x6D) take the time of the last one that did.
+// One stream is followed at a time, by one thread: its state lives in this
+// module. The statistics' windows are the caller's, as many as it likes.
 
 #include <cstddef>
 #include <cstdint>
