@@ -51,9 +51,10 @@ check-sanitize: deps
 	@scripts/run-sanitized $(SANITIZE_BUILD) -j $(JOBS) --repeat until-pass:2
 
 # The tests of the units that run threads (devices, rowadump workers, the
-# simulator's servers, replay sessions), built with ThreadSanitizer.
+# simulator's servers, replay sessions, the HTTP port), built with
+# ThreadSanitizer.
 TSAN_BUILD ?= build-tsan
-TSAN_UNITS ?= serial tools sim control
+TSAN_UNITS ?= serial tools sim control monitor
 check-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O0 -g1' \
 	  -DROWA_SANITIZE=thread -DROWA_WERROR=$(WERROR) >/dev/null
