@@ -46,6 +46,7 @@ static const char help_text[] =
     "  --simulate        the built-in simulated receiver as port 1\n"
     "  --replay=FILE     play the raw log FILE back as the receiver; nothing is sent\n"
     "  --speed=X|max     with --replay: X times as fast as recorded (default 1)\n"
+    "  --follow          with --replay: go on reading what is added, as tail -f does\n"
     "  --line=BAUD,DATA,PARITY,STOP  the PC port's line at start, e.g. 9600,8,N,1\n"
     "  --log-dir=DIR     hourly log files, and -fNAME without a directory, go in DIR\n"
     "  --no-status       leave the last row empty instead of showing the status line\n"
@@ -136,7 +137,8 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
   line_given = false;
   log_dir_option[0] = '\0';
   bool names_device = false;
-  bool replay = false, speed_given = false;
+  bool replay = false, speed_given = false, follow_given = false;
+  replay_set_follow(false);
   int devices_named = 0;
   const char* first_device = nullptr;
   for (int i = 0; i < argc; ++i) {
@@ -180,6 +182,11 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
         return 1;
       }
       line_given = true;
+      continue;
+    }
+    if (std::strcmp(name, "follow") == 0) {
+      replay_set_follow(true);
+      follow_given = true;
       continue;
     }
     if (std::strcmp(name, "no-status") == 0) {
@@ -233,6 +240,10 @@ int parse_long_options(int argc, char** argv, ROWA_ARGS* out) {
   }
   if (speed_given && !replay) {
     fprintf(stderr, "rowaterm: --speed sets the speed of a replay; give --replay=FILE too\n");
+    return 1;
+  }
+  if (follow_given && !replay) {
+    fprintf(stderr, "rowaterm: --follow keeps a replay reading as its log grows; give --replay=FILE too\n");
     return 1;
   }
   if (names_device && !has_port_option(out->argc, out->argv)) {

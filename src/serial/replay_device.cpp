@@ -48,8 +48,12 @@ constexpr int kPieceSize = 2 * kMaxPacketData + 8 + kLinePiece;
 // may have moved on.
 constexpr int kLookAgainMs = 20;
 constexpr int kLineBaud = 9600;
+// With follow on, how often the end of the log is looked at for more, as
+// tail -f does.
+constexpr int kFollowLookMs = 100;
 
 double speed = 1.0;  // set before the device opens
+bool follow = false;  // at the end of the log, wait for it to grow
 char path_shown[kDevicePathSize];
 LOG_READER log;
 bool open_now;
@@ -135,6 +139,13 @@ bool wait_until(const PACER& p, double due_ms) {
   }
 }
 
+// At the end of a log that is followed: waits a while for the writer; false
+// when the replay is to stop.
+bool wait_for_more() {
+  pollfd f = {stop_pipe[0], POLLIN, 0};
+  return poll(&f, 1, kFollowLookMs) == 0;
+}
+
 // Hands `n` bytes to the ring as room frees; false when the replay is to stop.
 bool deliver(const uint8_t* bytes, int n) {
   while (n > 0) {
@@ -156,6 +167,13 @@ void replay_main() {
   for (;;) {
     n = log_read(&log, in, sizeof in);
     taken_in.store(log.file_offset, std::memory_order_relaxed);
+    if (n == 0 && follow) {
+      // What came so far goes now; the rest of its packet may follow later.
+      if (piece_len > 0 && (!wait_until(pacer, line_due(&pacer, piece_len)) || !deliver(piece, piece_len))) return;
+      piece_len = 0;
+      if (!wait_for_more()) return;
+      continue;
+    }
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) {
       piece[piece_len++] = in[i];
@@ -236,7 +254,9 @@ void replay_close() {
 int replay_describe(char* buf, size_t n) {
   const long long done =
       log.compressed ? taken_in.load(std::memory_order_relaxed) : delivered.load(std::memory_order_relaxed);
-  const int percent = file_size > 0 ? static_cast<int>(done * 100 / file_size) : 100;
+  // The size read at the start is all of it: bytes written since (a log
+  // still being written) do not take it past 100.
+  const int percent = file_size > 0 && done < file_size ? static_cast<int>(done * 100 / file_size) : 100;
   const char* slash = std::strrchr(path_shown, '/');
   snprintf(buf, n, "replay %s %d %%", slash ? slash + 1 : path_shown, percent);
   return 0;
@@ -253,6 +273,8 @@ int replay_set_speed(double s) {
   speed = s;
   return 0;
 }
+
+void replay_set_follow(bool on) { follow = on; }
 
 bool replay_parse_speed(const char* text, double* out) {
   if (std::strcmp(text, "max") == 0) {

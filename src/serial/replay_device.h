@@ -18,6 +18,11 @@ const SERIAL_DEVICE* replay_device();
 // neither that nor a number from 0.01 to 10000.
 int replay_set_speed(double speed);
 
+// Sets whether replays go on at the end of the log, reading what is added to
+// it as it grows (as tail -f does) until the port is closed, instead of
+// ending; set before the device opens.
+void replay_set_follow(bool on);
+
 // Reads a speed as the command line gives it, "max" or a number, into
 // `speed`; false when it is neither.
 bool replay_parse_speed(const char* text, double* speed);

@@ -102,16 +102,22 @@ class ReplaySession : public Session {
     Session::TearDown();
   }
 
-  int run_replay(WATCH* w, const std::string& log, const char* speed) {
-    path_ = dir_.file("field.ROW");
+  int run_replay(WATCH* w, const std::string& log, const char* speed, const char* more = nullptr,
+                 const char* name = "field.ROW") {
+    path_ = dir_.file(name);
     std::ofstream(path_, std::ios::binary) << log;
     replay_arg_ = "--replay=" + path_;
     speed_arg_ = std::string("--speed=") + speed;
     clock_set_fake(true, kStartMs, 0);
     headless_open();
     headless_on_idle(watch_idle, w);
-    const char* argv[] = {"rowaterm", replay_arg_.c_str(), speed_arg_.c_str(), nullptr};
-    return rowaterm_main(3, const_cast<char**>(argv));
+    const char* argv[] = {"rowaterm", replay_arg_.c_str(), speed_arg_.c_str(), more, nullptr};
+    return rowaterm_main(more ? 4 : 3, const_cast<char**>(argv));
+  }
+
+  // Adds `bytes` to the end of the log being replayed, as its writer would.
+  void append_to_log(const std::string& bytes) const {
+    std::ofstream(path_, std::ios::binary | std::ios::app) << bytes;
   }
 
   // Plays `log` at ten times its speed: each second of it comes a tenth of
@@ -221,6 +227,45 @@ TEST_F(ReplaySession, AtFullSpeedEverythingComesWithoutTheClockMoving) {
   EXPECT_EQ(w.timed_out, std::vector<std::string>{});
 }
 
+// A log that is still being written: what was there at the start is 100 %,
+// and what is added later takes it no further. Without --follow the replay
+// ends at the end it finds; with it, it goes on as the file grows, as
+// tail -f does, and never says it ended.
+TEST_F(ReplaySession, ALogStillBeingWritten) {
+  // The first second of a log two hours on: 02:00:00 and a health report.
+  const std::string later = ten_second_log("", 0, kFirstTow + 3600.0f);
+  const std::string more = later.substr(0, later.size() / 10);
+  for (const bool follow : {false, true}) {
+    TearDown();
+    SetUp();
+    std::string status_at_end, status_after_more;
+    bool ended = false;
+    WATCH w;
+    w.steps = {
+        {kStartMs, [] { return screen_has(second(9)); },
+         [&] {
+           status_at_end = row_trim(25);
+           append_to_log(more + more);
+         }},
+        {kStartMs, [&] { return follow ? screen_has("Sun 02:00:00.00") && row_trim(25).find(" 100 %") != std::string::npos
+                                       : screen_has("End of replay"); },
+         [&] {
+           status_after_more = row_trim(25);
+           ended = screen_has("End of replay");
+         }},
+    };
+    // A file of its own each: a replay of the same file would go on from
+    // where the last one stopped.
+    const char* name = follow ? "followed.ROW" : "field.ROW";
+    EXPECT_EQ(run_replay(&w, ten_second_log(), "max", follow ? "--follow" : nullptr, name), 0) << follow;
+    EXPECT_EQ(w.timed_out, std::vector<std::string>{}) << follow;
+    const std::string shown = std::string("replay ") + name + " 100 % ";
+    EXPECT_NE(status_at_end.find(shown), std::string::npos) << follow << ": " << status_at_end;
+    EXPECT_NE(status_after_more.find(shown), std::string::npos) << follow << ": " << status_after_more;
+    EXPECT_EQ(ended, !follow) << follow;
+  }
+}
+
 int run_args(std::vector<const char*> args) {
   args.insert(args.begin(), "rowaterm");
   args.push_back(nullptr);
@@ -236,6 +281,7 @@ TEST(ReplayDeath, RefusedCommandLines) {
       {"speed of no replay", {"--speed=2"}, "--speed sets the speed of a replay; give --replay=FILE too"},
       {"speed not a number", {"--replay=x.ROW", "--speed=fast"}, "bad replay speed 'fast'"},
       {"speed zero", {"--replay=x.ROW", "--speed=0"}, "bad replay speed '0'"},
+      {"follow of no replay", {"--device=/dev/ttyUSB0", "--follow"}, "give --replay=FILE too"},
       {"replay and a device", {"--replay=x.ROW", "--device=/dev/ttyUSB0"}, "leave out --device and --simulate"},
       {"missing log", {"--replay=no-such.ROW"}, "no-such.ROW: No such file or directory"},
   };
