@@ -248,8 +248,24 @@ static void block_for_key(void*) { about_to_block(); }
 
 static int key_timeout_ms(void*) { return wait_timeout_ms(); }
 
+// Keys typed ahead (a paste, a flood of keys) would otherwise be read one
+// after another without a look at the line: while the line has news, each
+// key first waits for one chunk of received bytes and for the link changes
+// the idle wait tells, so the link's state, the log and the screen keep up
+// while they are read.
+static void serve_between_keys(int curr_window) {
+  const bool news =
+      serial_bytes_waiting() || losses_told != serial_loss_count() || returns_told != serial_back_count();
+  if (!news || serve_while_no_key(&curr_window) == LINE_HELD) return;
+  report_link_changes();
+  report_device_end();
+  report_line_losses();
+  present_if_due();
+}
+
 static int wait_for_key() {
   int curr_window = which_window();
+  serve_between_keys(curr_window);
   const LINE_WAIT wait = {key_waiting, serve_while_no_key, block_for_key, key_timeout_ms, &curr_window};
   serve_line_until(&wait);
   repeat_report_code = 0;
@@ -267,6 +283,9 @@ void main_loop_install() {
 
 int closechat() {
   sky_view_stop();
+  // What the line delivered before the end belongs in the log, also when
+  // keys typed ahead or a held port kept it from being served.
+  serial_drain(log_write);
   const bool log_complete = log_close();
   closeserial();
   status_line_enable(false);

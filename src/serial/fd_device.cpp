@@ -154,6 +154,15 @@ void fd_reader_stop(FD_READER* r) {
   close_stop_pipe(r);
 }
 
+int fd_read_ready(FD_READER* r, uint8_t* buf, int n) {
+  fd_reader_stop(r);
+  if (r->fd < 0) return 0;
+  for (;;) {
+    const ssize_t got = read(r->fd, buf, static_cast<size_t>(n));
+    if (got >= 0 || errno != EINTR) return got > 0 ? static_cast<int>(got) : 0;
+  }
+}
+
 int fd_write_byte(int fd, bool socket, uint8_t x, int timeout_ms) {
   if (fd < 0) return -1;
   const int64_t deadline = device_clock_ms() + timeout_ms;

@@ -32,6 +32,11 @@ int fd_reader_start(FD_READER* r, int fd, const char* name, char* err, size_t er
 // descriptor itself stays open.
 void fd_reader_stop(FD_READER* r);
 
+// Stops the reader (when it runs) and reads what its descriptor has ready now
+// into `buf` (`n` bytes) without waiting: the count, 0 when nothing is ready,
+// at its end or on an error.
+int fd_read_ready(FD_READER* r, uint8_t* buf, int n);
+
 // Writes `x` to the non-blocking descriptor `fd`, waiting at most
 // `timeout_ms` for room; 0 written, -1 not. A socket is written with send,
 // so a peer that has gone gives an error instead of SIGPIPE.

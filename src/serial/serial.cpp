@@ -289,6 +289,36 @@ static void stop_supervisor() {
 
 void serial_set_reopen_interval(int ms) { reopen_interval_ms.store(ms, std::memory_order_relaxed); }
 
+// Hands what the ring holds to `take`, a chunk at a time.
+static void take_ring(void (*take)(const uint8_t*, size_t)) {
+  uint8_t chunk[4096];
+  size_t n = 0;
+  for (int b; (b = get_char(1)) >= 0;) {
+    chunk[n++] = static_cast<uint8_t>(b);
+    if (n == sizeof chunk) {
+      take(chunk, n);
+      n = 0;
+    }
+  }
+  if (n) take(chunk, n);
+}
+
+// The device's first read_ready stops its reader, which may have put bytes
+// into the ring until then; those come before what read_ready read, so the
+// ring is emptied after every read and before its bytes are handed on.
+void serial_drain(void (*take)(const uint8_t* bytes, size_t n)) {
+  std::lock_guard<std::mutex> lock(device_mutex);
+  const bool ready = open_device && !device_closed && open_device->read_ready;
+  uint8_t chunk[4096];
+  for (size_t drained = 0;;) {
+    const int n = ready && drained < kDrainMax ? open_device->read_ready(chunk, sizeof chunk) : 0;
+    take_ring(take);
+    if (n <= 0) return;
+    take(chunk, static_cast<size_t>(n));
+    drained += static_cast<size_t>(n);
+  }
+}
+
 void closeserial() {
   stop_supervisor();
   if (open_device) {

@@ -64,6 +64,16 @@ int put_char(int port, uint8_t x);
 // harmless when nothing is open.
 void closeserial();
 
+// Hands every received byte not yet taken to `take`, oldest first: what the
+// ring holds, then what the open device has ready now (SERIAL_DEVICE's
+// read_ready), up to kDrainMax bytes from the device. The device delivers
+// nothing more afterwards; closeserial is what follows.
+void serial_drain(void (*take)(const uint8_t* bytes, size_t n));
+
+// A writer that goes on sending would keep a drain going; what a device's
+// kernel buffers can hold at once is far less than this.
+constexpr size_t kDrainMax = size_t{16} << 20;
+
 // Sets the device that the next initsio opens for either port; nullptr or
 // "" goes back to the defaults. Returns 0, or -1 (setting unchanged) for a
 // path of kDevicePathSize characters or more.
@@ -121,6 +131,10 @@ struct SERIAL_DEVICE {
   // device that never takes bytes ("-- replay: not sent --"); null for a
   // device that does.
   const char* not_sent;
+  // Optional: stops delivering bytes through serial_receive (for good; close
+  // follows) and reads what the device has ready now into `buf` (`n` bytes)
+  // without waiting; the count, 0 once nothing more is ready.
+  int (*read_ready)(uint8_t* buf, int n);
 };
 
 // Sets the name the status line shows for the device ("simulated

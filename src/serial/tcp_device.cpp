@@ -245,6 +245,8 @@ static int tcp_describe(char* buf, size_t n) {
   return 0;
 }
 
-static const SERIAL_DEVICE kTcpDevice = {tcp_open, tcp_write_byte, tcp_close, tcp_describe};
+static int tcp_read_ready(uint8_t* buf, int n) { return fd_read_ready(&reader, buf, n); }
+
+static const SERIAL_DEVICE kTcpDevice = {tcp_open, tcp_write_byte, tcp_close, tcp_describe, nullptr, tcp_read_ready};
 
 const SERIAL_DEVICE* tcp_device() { return &kTcpDevice; }

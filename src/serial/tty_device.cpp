@@ -213,6 +213,8 @@ static void tty_close() {
   release_tty();
 }
 
-static const SERIAL_DEVICE kTtyDevice = {tty_open, tty_write_byte, tty_close};
+static int tty_read_ready(uint8_t* buf, int n) { return fd_read_ready(&reader, buf, n); }
+
+static const SERIAL_DEVICE kTtyDevice = {tty_open, tty_write_byte, tty_close, nullptr, nullptr, tty_read_ready};
 
 const SERIAL_DEVICE* tty_device() { return &kTtyDevice; }

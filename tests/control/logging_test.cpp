@@ -756,6 +756,74 @@ TEST_F(LoggedBytes, TheFileGrowsWhileTheSessionRuns) {
   EXPECT_EQ(w.sizes[2], 2 * in.size());
 }
 
+// Bytes of raw text that look like nothing else: no packet, no line start.
+Bytes stream_of(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>('a' + i % 26);
+  return b;
+}
+
+// Every orderly end first puts what the ring holds into the log, also when
+// the line was never served since the bytes came: the port held by the PC
+// port dialog (Tab), the quit keys typed ahead, a signal among keys typed
+// ahead.
+TEST_F(LoggedBytes, EveryOrderlyEndLogsWhatTheRingHolds) {
+  const struct {
+    const char* name;
+    bool hold;       // the PC port dialog holds the port while the bytes come
+    size_t bytes;
+    const char* keys;
+    int signal;      // 0: the keys end the session
+  } cases[] = {
+      {"Esc Esc typed ahead", false, 40000, "\x1b\x1b", 0},
+      {"port held, Esc Esc Esc typed ahead", true, 40000, "\x1b\x1b\x1b", 0},
+      {"port held, a full ring", true, kSiobufSize, "\x1b\x1b\x1b", 0},
+      {"SIGTERM among keys typed ahead", false, 40000, "\r\r\r", SIGTERM},
+      {"SIGHUP with the port held", true, 40000, "", SIGHUP},
+      {"SIGINT among keys typed ahead", false, 40000, "\r\r", SIGINT},
+  };
+  for (const auto& c : cases) {
+    std::remove("tail.row");
+    const Bytes in = stream_of(c.bytes);
+    Script s;
+    if (c.hold) s.steps.push_back({.keys = "\t"});
+    s.steps.push_back({.received = in, .keys = c.keys, .signal = c.signal});
+    if (c.signal) {
+      // A signal ends the program with exit(), so the session runs in a
+      // child of its own, in the same directory.
+      const pid_t child = fork();
+      ASSERT_GE(child, 0) << c.name;
+      if (child == 0) _exit(run(&s, {"rowaterm", "-c1", "-ftail.row"}) == 0 ? 99 : 98);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child) << c.name;
+      EXPECT_TRUE(WIFEXITED(status)) << c.name;
+      EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << c.name;
+    } else {
+      EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-ftail.row"}), 0) << c.name;
+    }
+    const Bytes logged = file_bytes("tail.row");
+    EXPECT_EQ(logged.size(), in.size()) << c.name;
+    EXPECT_TRUE(logged == in) << c.name;
+  }
+}
+
+// A flood of keys typed ahead does not keep the line waiting: between two
+// keys at least one chunk of received bytes is framed and shown.
+TEST_F(LoggedBytes, AFloodOfKeysLetsTheLineThrough) {
+  Bytes in;
+  constexpr int kReports = 400;
+  for (int i = 0; i < kReports; ++i) {
+    const Bytes r = framed(0x48, std::vector<uint8_t>(22, static_cast<uint8_t>('A' + i % 26)));
+    in.insert(in.end(), r.begin(), r.end());
+  }
+  ASSERT_GT(in.size(), 2u * 4096u) << "more than one chunk of the wait loop";
+  Script s;
+  s.steps = {{.received = in, .keys = std::string(300, '\r') + "\x1b\x1b"}};
+  EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-fflood.row"}), 0);
+  EXPECT_EQ(packet_counts.received, static_cast<uint32_t>(kReports));
+  EXPECT_TRUE(file_bytes("flood.row") == in);
+}
+
 // A log that cannot be written is reported once, the session goes on
 // decoding, and the end of the run says the log is incomplete.
 TEST_F(LoggedBytes, LogOnAFullDeviceIsReportedOnceAndTheSessionGoesOn) {

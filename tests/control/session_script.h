@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@ struct STEP {
   const char* unplug = nullptr;   // the device goes away, and reopening it fails with this reason
   bool replug = false;            // reopening works again; the step ends once the driver has it back
   const SERIAL_LOSSES* losses = nullptr;  // the line's error counts, as the device reports them
+  int signal = 0;                 // a signal raised at the program (SIGTERM, say), which ends it
 };
 
 struct Script {
@@ -78,6 +81,7 @@ inline void on_idle(void* ctx) {
   }
   if (!st.received.empty()) serial_receive(st.received.data(), static_cast<int>(st.received.size()));
   if (!st.keys.empty()) headless_keys(st.keys.data(), static_cast<int>(st.keys.size()));
+  if (st.signal) raise(st.signal);
   if (st.capture) s->screens.push_back(capture_screen());
 }
 

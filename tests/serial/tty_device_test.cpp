@@ -455,6 +455,38 @@ TEST_F(PtySerial, ALossKeepsTheBytesReceivedAndGivesTheLockBack) {
 // The main flow stalls with the ring full: the reader stops taking bytes
 // from the device, so they wait in the kernel and the writer waits, and
 // once the main flow drains the ring every byte arrives, in order.
+std::vector<uint8_t> drained;
+
+// At the end of a session the drain takes what the full ring holds and what
+// waits in the kernel behind it, in the order it came.
+TEST_F(PtySerial, DrainTakesTheRingAndWhatTheDeviceHasReady) {
+  initsio(&pd);
+  ASSERT_EQ(fcntl(pty.master, F_SETFL, O_NONBLOCK), 0);
+  std::vector<uint8_t> sent;
+  const auto fill = [&] {
+    for (;;) {
+      uint8_t chunk[4096];
+      for (size_t i = 0; i < sizeof chunk; ++i) chunk[i] = static_cast<uint8_t>((sent.size() + i) * 131 / 7);
+      const ssize_t n = write(pty.master, chunk, sizeof chunk);
+      if (n <= 0) return;
+      sent.insert(sent.end(), chunk, chunk + n);
+    }
+  };
+  // The reader takes what the kernel holds until the ring is full; then what
+  // the kernel takes stays there.
+  ASSERT_TRUE(eventually([&] {
+    fill();
+    return serial_receive_room() == 0;
+  }));
+  fill();
+  ASSERT_GT(sent.size(), static_cast<size_t>(kSiobufSize)) << "the device holds bytes behind the full ring";
+  drained.clear();
+  serial_drain([](const uint8_t* bytes, size_t n) { drained.insert(drained.end(), bytes, bytes + n); });
+  EXPECT_EQ(drained.size(), sent.size());
+  EXPECT_TRUE(drained == sent);
+  EXPECT_EQ(get_char(1), -1);
+}
+
 TEST_F(PtySerial, FullRingHoldsTheRestInTheKernelAndLosesNothing) {
   initsio(&pd);
   std::vector<uint8_t> sent(8 * kSiobufSize);
