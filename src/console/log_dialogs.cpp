@@ -1,5 +1,7 @@
 #include "console/log_dialogs.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -26,8 +28,14 @@ static void show_note(LOG_NOTE note, const char* name, int err) {
 // written by this one.
 static void show_in_use(const char* name, int writer) { show_note(LOG_NOTE::kInUse, name, writer); }
 
-// "Could not open" with the system's reason on the line after it.
+// "Could not open" with the system's reason on the line after it; a FIFO
+// that no program reads gets one line that says so.
 static void show_open_error(const char* name, int err) {
+  if (log_no_reader(name, err)) {
+    scr_printf("Not logging to '%s': it is a FIFO that no program reads.", name);
+    show_crlf();
+    return;
+  }
   scr_printf("Could not open '%s'.", name);
   show_crlf();
   scr_puts(std::strerror(err));
@@ -64,6 +72,7 @@ void show_hour_note(LOG_NOTE note, const char* name, int err) {
       show_note(note, name, err);
       break;
     case LOG_NOTE::kWriteFailed:
+    case LOG_NOTE::kRecreated:
       return;
   }
   switch_window(0);
@@ -71,9 +80,9 @@ void show_hour_note(LOG_NOTE note, const char* name, int err) {
 
 int append_or_overwrite(const char* newname, int16_t* append_mode) {
   if (newname[0] == '\0') return 1;
-  FILE* existing = fopen(newname, "rb");
-  if (!existing) return 0;
-  fclose(existing);
+  // Looked up, not opened: opening a FIFO to read it waits for a writer.
+  struct stat st;
+  if (stat(newname, &st) != 0) return 0;
   if (log_is_source(newname)) {
     show_device_refusal(newname);
     return 1;

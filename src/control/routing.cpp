@@ -105,10 +105,10 @@ void rawprint(int newbyte) {
 }
 
 // An hourly switch is shown in a fresh command window, below the time report
-// that caused it; a write error interrupts no dialog, so it goes to the
-// report window.
+// that caused it; a write error or a removed file interrupts no dialog, so
+// it goes to the report window.
 static void show_log_note(LOG_NOTE note, const char* name, int err) {
-  if (note != LOG_NOTE::kWriteFailed) {
+  if (note != LOG_NOTE::kWriteFailed && note != LOG_NOTE::kRecreated) {
     show_hour_note(note, name, err);
     return;
   }

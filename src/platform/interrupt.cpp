@@ -33,6 +33,9 @@ void interrupt_install() {
   // A file size limit then fails the write with EFBIG, which the log
   // reports, instead of ending the program.
   signal(SIGXFSZ, SIG_IGN);
+  // A log FIFO whose reader has gone fails the write (EPIPE) instead of
+  // ending the program.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 int interrupt_pending() { return pending_signal; }

@@ -1,7 +1,9 @@
 #include "rawlog/rawlog.h"
 
 #include <fcntl.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +49,12 @@ static FD_HOLDER dir_lock;
 static char incomplete_name[kFilenameSize];
 static int incomplete_errno;
 
+// The reason of a failure as the user reads it: a write that would have had
+// to wait is a FIFO's reader that has stopped reading.
+static const char* reason_text(int err) {
+  return err == EAGAIN ? "the program reading it does not keep up" : std::strerror(err);
+}
+
 static void note_to_stderr(LOG_NOTE note, const char* name, int err) {
   char line[kFilenameSize + 128];
   log_note_line(note, name, err, line, sizeof line);
@@ -63,7 +71,7 @@ static void tell(LOG_NOTE note, const char* name, int err) {
 }
 
 void log_note_line(LOG_NOTE note, const char* name, int err, char* buf, size_t n) {
-  const char* reason = std::strerror(err);
+  const char* reason = reason_text(err);
   if (n > 0) buf[0] = '\0';
   switch (note) {
     case LOG_NOTE::kNewHour:
@@ -84,7 +92,11 @@ void log_note_line(LOG_NOTE note, const char* name, int err, char* buf, size_t n
       std::snprintf(buf, n, "Appending to '%s'", name);
       break;
     case LOG_NOTE::kOpenFailed:
-      std::snprintf(buf, n, "Could not open '%s': %s", name, reason);
+      if (log_no_reader(name, err)) {
+        std::snprintf(buf, n, "Not logging to '%s': it is a FIFO that no program reads.", name);
+      } else {
+        std::snprintf(buf, n, "Could not open '%s': %s", name, reason);
+      }
       break;
     case LOG_NOTE::kWriteFailed:
       std::snprintf(buf, n, "Log write error, '%s': %s", name, reason);
@@ -96,7 +108,15 @@ void log_note_line(LOG_NOTE note, const char* name, int err, char* buf, size_t n
       std::snprintf(buf, n, "%llu bytes before the first time report were more than could be held for '%s'",
                     static_cast<unsigned long long>(hold_lost), name);
       break;
+    case LOG_NOTE::kRecreated:
+      std::snprintf(buf, n, "Log file '%s' was removed; logging to a new '%s'.", name, name);
+      break;
   }
+}
+
+bool log_no_reader(const char* name, int err) {
+  struct stat st;
+  return err == ENXIO && stat(name, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 bool log_set_dir(const char* dir) {
@@ -194,9 +214,12 @@ void log_write(const uint8_t* bytes, size_t n) {
   if (fwrite_unlocked(bytes, 1, n, rowastream) != n) log_write_failed(failure_reason());
 }
 
+static void recreate_if_removed();
+
 static void write_out_at(uint32_t now_ms) {
   last_write_out_ms = now_ms;
   if (!rowastream) return;
+  recreate_if_removed();
   errno = 0;
   if (std::fflush(rowastream) != 0 || std::ferror(rowastream)) log_write_failed(failure_reason());
 }
@@ -214,7 +237,7 @@ bool log_close() {
 
 int log_report_incomplete(const char* program, FILE* out) {
   if (incomplete_errno == 0) return 0;
-  std::fprintf(out, "%s: log '%s' is incomplete: %s\n", program, incomplete_name, std::strerror(incomplete_errno));
+  std::fprintf(out, "%s: log '%s' is incomplete: %s\n", program, incomplete_name, reason_text(incomplete_errno));
   return 1;
 }
 
@@ -235,18 +258,41 @@ static int lock_for_writing(int fd) {
   return fl.l_pid;
 }
 
+// A file removed while open takes every later byte with it. The new file
+// takes the place of the old one under the stream, so the bytes the buffer
+// still holds go into it; a new file that cannot be made leaves the stream
+// as it was, and the next write-out tries again.
+static void recreate_if_removed() {
+  struct stat st;
+  if (fstat(fileno(rowastream), &st) != 0 || st.st_nlink != 0 || !S_ISREG(st.st_mode)) return;
+  const int fd = open(rowafilename, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return;
+  const bool moved = dup3(fd, fileno(rowastream), O_CLOEXEC) >= 0;
+  close(fd);
+  if (!moved) return;
+  // The lock goes with the file, as every open log file carries one; a
+  // program that made a file of that name in the moment since keeps its own.
+  lock_for_writing(fileno(rowastream));
+  tell(LOG_NOTE::kRecreated, rowafilename, 0);
+}
+
 FILE* log_open_locked(const char* name, bool append, int* writer) {
   *writer = 0;
   // Not truncated on the open: a file another program writes must keep its
-  // bytes, and only the lock tells whether one does.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0);
+  // bytes, and only the lock tells whether one does. Non-blocking, and left
+  // so: the open of a FIFO that no program reads fails at once (ENXIO), and a
+  // full FIFO refuses a write (EAGAIN) instead of stalling the console; a
+  // file on a disk never waits either way.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (append ? O_APPEND : 0);
   FD_HOLDER fd(open(name, flags, 0666));
   if (fd.fd < 0) return nullptr;
   if ((*writer = lock_for_writing(fd.fd)) != 0) {
     errno = EAGAIN;
     return nullptr;
   }
-  if (!append && ftruncate(fd.fd, 0) != 0) return nullptr;
+  // Only a file holds bytes to cut; a FIFO or a device refuses the cut.
+  struct stat st;
+  if (!append && fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd.fd, 0) != 0) return nullptr;
   FILE* stream = fdopen(fd.fd, append ? "ab" : "wb");
   if (stream) fd.release();
   return stream;

@@ -39,6 +39,7 @@ enum class LOG_NOTE {
   kWriteFailed,  // a write failed: the log is closed and remembered as incomplete
   kInUse,        // the hour's file is being written by another process, whose pid is `err`: not logged to
   kHeldLost,     // more came before the first file than could be held; log_held_lost() says how much
+  kRecreated,    // the open file was removed: a new one of the same name takes the log
 };
 
 // The program's side of the log; either member may be null.
@@ -59,6 +60,10 @@ void log_set_hooks(const LOG_HOOKS* hooks);
 // "Opened 'T157-027.ROW'" or "Log write error, 'NAME': REASON"; empty for
 // kNewHour, which has none.
 void log_note_line(LOG_NOTE note, const char* name, int err, char* buf, size_t n);
+
+// Whether the failure `err` of log_open_locked for `name` means that `name`
+// is a FIFO that no program reads.
+bool log_no_reader(const char* name, int err);
 
 // Sets the directory of the hourly files; null or "" is the working
 // directory. False, and the directory unchanged, when a file name in it would
@@ -98,7 +103,9 @@ inline void log_putb(uint8_t b) {
 void log_write(const uint8_t* bytes, size_t n);
 
 // Writes out what the log's buffer holds, as the caller is about to wait for
-// the line; a failure is handled as log_write_failed does.
+// the line; a failure is handled as log_write_failed does. A log file that
+// was removed meanwhile is created anew under its name, which takes what the
+// buffer holds, and kRecreated is told.
 void log_write_out();
 
 // As log_write_out, when 250 ms have passed since the last write-out at
@@ -145,7 +152,9 @@ void log_dir_unlock();
 
 // Opens the log file `name` to append to it (`append`) or to write it anew,
 // created when missing, and takes the write lock every open log file
-// carries; null with errno set when it cannot be opened, and also when
+// carries; never waits: a FIFO that no program reads is refused
+// (log_no_reader), and a write to a FIFO whose reader stops reading fails.
+// Null with errno set when it cannot be opened, and also when
 // another process writes it, whose pid then goes to *writer (else 0) and
 // whose file is left as it is.
 FILE* log_open_locked(const char* name, bool append, int* writer);

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -822,6 +823,141 @@ TEST_F(LoggedBytes, AFloodOfKeysLetsTheLineThrough) {
   EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-fflood.row"}), 0);
   EXPECT_EQ(packet_counts.received, static_cast<uint32_t>(kReports));
   EXPECT_TRUE(file_bytes("flood.row") == in);
+}
+
+// What a FIFO holds for its reader: everything written into it so far.
+Bytes fifo_bytes(int fd) {
+  Bytes out;
+  uint8_t buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.insert(out.end(), buf, buf + n);
+  return out;
+}
+
+// A session that waits for a FIFO would never end; the alarm ends the test
+// program instead, so the test fails rather than hangs.
+constexpr unsigned kHangGuardSeconds = 60;
+
+// A FIFO with a reader (here one that reads once the session is over; the
+// FIFO holds far more than this session logs) is logged to like a file.
+TEST_F(LoggedBytes, AFifoWithAReaderIsLoggedToLikeAFile) {
+  ASSERT_EQ(mkfifo("live.fifo", 0600), 0);
+  const int reader = open("live.fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const Bytes in = line_bytes();
+  Script s;
+  s.steps = {{.keys = "y"}, {.received = in}, {.capture = true}};
+  alarm(kHangGuardSeconds);
+  EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-flive.fifo"}), 0);
+  alarm(0);
+  EXPECT_EQ(fifo_bytes(reader), in);
+  close(reader);
+  ASSERT_EQ(s.screens.size(), 1u);
+  EXPECT_EQ(rows(s.screens[0], 5, 5), Screen{"Saving to 'live.fifo'."}) << joined(s.screens[0]);
+}
+
+// A FIFO that no program reads is refused with one line, at the start and
+// for a name typed after Ctrl-F, and the session goes on without a log.
+TEST_F(LoggedBytes, AFifoWithoutAReaderIsRefusedWithOneLine) {
+  ASSERT_EQ(mkfifo("nobody.fifo", 0600), 0);
+  const std::string refusal = "Not logging to 'nobody.fifo': it is a FIFO that no program reads.";
+  const struct {
+    const char* name;
+    std::vector<const char*> args;
+    std::vector<STEP> steps;
+  } cases[] = {
+      {"-f", {"rowaterm", "-c1", "-fnobody.fifo"}, {{.keys = "y"}, {.received = line_bytes()}, {.capture = true}}},
+      {"Ctrl-F",
+       {"rowaterm", "-c1"},
+       {{.keys = "\x06"}, {.keys = "nobody.fifo\r"}, {.keys = "y"}, {.received = line_bytes()}, {.capture = true}}},
+  };
+  for (const auto& c : cases) {
+    Script s;
+    s.steps = c.steps;
+    alarm(kHangGuardSeconds);
+    EXPECT_EQ(run(&s, c.args), 0) << c.name;
+    alarm(0);
+    EXPECT_EQ(rowastream, nullptr) << c.name;
+    ASSERT_EQ(s.screens.size(), 1u) << c.name;
+    const Screen& sc = s.screens[0];
+    EXPECT_EQ(std::count(sc.begin(), sc.end(), refusal), 1) << c.name << ": " << joined(sc);
+    reset_log_state();
+  }
+}
+
+int fifo_reader = -1;
+
+// A reader that stops reading, or goes away, makes the log's writes fail:
+// one write error, never a wait, and the session goes on.
+TEST_F(LoggedBytes, AFifoWhoseReaderStopsIsAWriteErrorReportedOnce) {
+  const struct {
+    const char* name;
+    bool reader_leaves;
+    const char* reason;
+  } cases[] = {
+      {"reader stops reading", false, "the program reading it does not keep up"},
+      {"reader goes away", true, "Broken pipe"},
+  };
+  for (const auto& c : cases) {
+    std::remove("slow.fifo");
+    ASSERT_EQ(mkfifo("slow.fifo", 0600), 0) << c.name;
+    fifo_reader = open("slow.fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo_reader, 0) << c.name;
+    // Far more than the FIFO holds, and line ends only, which show as no
+    // more than one line break, so the error stays in view.
+    Bytes in(200000, '\r');
+    for (size_t i = 1; i < in.size(); i += 2) in[i] = '\n';
+    Script s;
+    s.steps = {{.keys = "y"}, {.received = Bytes(in.begin(), in.begin() + 100000)},
+               {.received = Bytes(in.begin() + 100000, in.end())}, {.capture = true}};
+    if (c.reader_leaves) {
+      s.steps.insert(s.steps.begin() + 1, STEP{.act = [] {
+                                               close(fifo_reader);
+                                               fifo_reader = -1;
+                                             }});
+    }
+    testing::internal::CaptureStderr();
+    alarm(kHangGuardSeconds);
+    EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-fslow.fifo"}), 1) << c.name;
+    alarm(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("rowaterm: log 'slow.fifo' is incomplete: ") + c.reason + "\n")
+        << c.name;
+    ASSERT_EQ(s.screens.size(), 1u) << c.name;
+    const Screen& sc = s.screens[0];
+    const std::string error = std::string("Log write error, 'slow.fifo': ") + c.reason;
+    EXPECT_EQ(std::count(sc.begin(), sc.end(), error), 1) << c.name << ": " << joined(sc);
+    if (fifo_reader >= 0) {
+      // What the FIFO took is where the stream began.
+      const Bytes got = fifo_bytes(fifo_reader);
+      EXPECT_GT(got.size(), 0u) << c.name;
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), in.begin())) << c.name;
+      close(fifo_reader);
+      fifo_reader = -1;
+    }
+    reset_log_state();
+  }
+}
+
+// A log file removed while it is open is created anew under its name at the
+// next write-out, which says so once; the bytes from then on are in it.
+TEST_F(LoggedBytes, ALogFileRemovedWhileOpenIsCreatedAnew) {
+  const Bytes a = {'A', 'A'}, b = line_bytes(), c = {'C', 'C', 'C'};
+  Script s;
+  s.steps = {
+      {.received = a},
+      {.act = [] { ASSERT_EQ(std::remove("kept.row"), 0); }},
+      {.received = b},
+      {.received = c},
+      {.capture = true},
+  };
+  EXPECT_EQ(run(&s, {"rowaterm", "-c1", "-fkept.row"}), 0);
+  Bytes want = b;
+  want.insert(want.end(), c.begin(), c.end());
+  EXPECT_EQ(file_bytes("kept.row"), want);
+  ASSERT_EQ(s.screens.size(), 1u);
+  const Screen& sc = s.screens[0];
+  const std::string note = "Log file 'kept.row' was removed; logging to a new 'kept.row'.";
+  EXPECT_EQ(std::count(sc.begin(), sc.end(), note), 1) << joined(sc);
 }
 
 // A log that cannot be written is reported once, the session goes on

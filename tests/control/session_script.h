@@ -42,6 +42,7 @@ struct STEP {
   bool replug = false;            // reopening works again; the step ends once the driver has it back
   const SERIAL_LOSSES* losses = nullptr;  // the line's error counts, as the device reports them
   int signal = 0;                 // a signal raised at the program (SIGTERM, say), which ends it
+  void (*act)() = nullptr;        // what else the world does meanwhile (a file removed, say)
 };
 
 struct Script {
@@ -81,6 +82,7 @@ inline void on_idle(void* ctx) {
   }
   if (!st.received.empty()) serial_receive(st.received.data(), static_cast<int>(st.received.size()));
   if (!st.keys.empty()) headless_keys(st.keys.data(), static_cast<int>(st.keys.size()));
+  if (st.act) st.act();
   if (st.signal) raise(st.signal);
   if (st.capture) s->screens.push_back(capture_screen());
 }
