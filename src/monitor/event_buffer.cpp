@@ -61,24 +61,48 @@ void evict() {
 
 bool overlaps(const SLOT& s, size_t off, size_t len) { return s.off < off + len && off < s.off + s.len; }
 
-void format_id(EVENT_KEY key, char* s, size_t n) {
-  const unsigned long long pos = key >> kSubBits;
-  const unsigned sub = static_cast<unsigned>(key & kSubMax);
-  if (sub) {
-    snprintf(s, n, "%llu.%u", pos, sub);
-  } else {
-    snprintf(s, n, "%llu", pos);
+// Appends the decimal digits of `v` at `s`; returns the end.
+char* put_digits(char* s, unsigned long long v) {
+  char rev[20];
+  int n = 0;
+  do {
+    rev[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (n) *s++ = rev[--n];
+  return s;
+}
+
+// Writes the id of `key` ("P" or "P.N") into `s` (room for 32) with its
+// closing 0; returns its length. Every event is framed with one, so it is
+// written without the formatted-output machinery.
+size_t format_id(EVENT_KEY key, char* s, size_t = 32) {
+  char* end = put_digits(s, key >> kSubBits);
+  if (const unsigned sub = static_cast<unsigned>(key & kSubMax)) {
+    *end++ = '.';
+    end = put_digits(end, sub);
   }
+  *end = '\0';
+  return static_cast<size_t>(end - s);
+}
+
+// Appends `n` bytes of `text` at `d`; returns the end.
+char* put(char* d, const char* text, size_t n) {
+  std::memcpy(d, text, n);
+  return d + n;
 }
 
 // Stores one frame "id/event/data" whose data is `json` (`json_len`
 // bytes, without its line feed).
 void add(EVENT_KEY key, const char* type, const char* json, size_t json_len) {
   char head[96];
-  char id[32];
-  format_id(key, id, sizeof id);
-  const int head_len = snprintf(head, sizeof head, "id: %s\nevent: %s\ndata: ", id, type);
-  const size_t len = static_cast<size_t>(head_len) + json_len + 2;
+  char* h = put(head, "id: ", 4);
+  h += format_id(key, h);
+  h = put(h, "\nevent: ", 8);
+  h = put(h, type, std::strlen(type));
+  h = put(h, "\ndata: ", 7);
+  const size_t head_len = static_cast<size_t>(h - head);
+  const size_t len = head_len + json_len + 2;
   {
     std::lock_guard<std::mutex> hold(lock);
     if (len > limits.bytes) return;
@@ -89,7 +113,7 @@ void add(EVENT_KEY key, const char* type, const char* json, size_t json_len) {
     }
     while (count && (count == limits.events || overlaps(oldest(), write_off, len))) evict();
     char* d = bytes + write_off;
-    std::memcpy(d, head, static_cast<size_t>(head_len));
+    std::memcpy(d, head, head_len);
     std::memcpy(d + head_len, json, json_len);
     std::memcpy(d + head_len + json_len, "\n\n", 2);
     slots[(first + count) % limits.events] = {key, write_off, len};
