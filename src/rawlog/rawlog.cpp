@@ -204,6 +204,8 @@ void log_hold(const uint8_t* bytes, size_t n) {
 
 uint64_t log_held_lost() { return hold_lost; }
 
+size_t log_held_bytes() { return hold_len; }
+
 void log_write(const uint8_t* bytes, size_t n) {
   if (!rowastream) {
     log_hold(bytes, n);

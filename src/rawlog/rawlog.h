@@ -86,6 +86,9 @@ void log_hold(const uint8_t* bytes, size_t n);
 // kLogHoldBytes.
 uint64_t log_held_lost();
 
+// How many bytes are held now, waiting for the first file.
+size_t log_held_bytes();
+
 // Writes one received byte to the open log, if any (or holds it, as
 // log_hold does); a failure is handled as log_write_failed does. Buffered: a
 // system call only when the buffer is full or the log is written out. Only

@@ -156,6 +156,9 @@ void station_log_reopen() {
 const char* station_log_file() { return rowastream ? rowafilename : ""; }
 
 bool station_log_stop() {
+  // Without a time report there is no hour to name a file by.
+  if (const size_t held = log_held_bytes())
+    say(SAY_LEVEL::kWarning, "%zu bytes received are not logged: no time report came to open a file", held);
   const bool complete = log_close();
   if (!complete) say(SAY_LEVEL::kError, "the log of this run is incomplete: see the log error said before");
   compress_stop();

@@ -296,7 +296,9 @@ TEST_F(RawLog, BytesBeforeTheFirstFileAreHeldForIt) {
     } else {
       log_write(in.data(), in.size());
     }
+    EXPECT_EQ(log_held_bytes(), std::min(c.before, kLogHoldBytes)) << c.name;
     open_auto_file(week_1157(5));
+    EXPECT_EQ(log_held_bytes(), 0u) << c.name;
     const uint8_t after[] = {'Z', 0x10};
     log_write(after, sizeof after);
     ASSERT_TRUE(log_close()) << c.name;

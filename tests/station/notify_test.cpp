@@ -74,12 +74,21 @@ TEST_F(StationOnPty, TellsTheServiceManagerReadyStatusWatchdogAndStopping) {
 TEST_F(StationOnPty, UnderTheJournalEachLineCarriesItsPriority) {
   start({}, {"JOURNAL_STREAM=8:1234"});
   EXPECT_EQ(station->messages().rfind("<6>started on ", 0), 0u) << station->messages();
+  // A sentence and no time report: nothing can name a file for it.
+  CONSOLE_CLIENT console = attach(ro_port);
+  const std::string sentence = "$GPGGA,no time report here\r\n";
+  receiver_sends(sentence);
+  std::string seen;
+  ASSERT_TRUE(read_until(console.fd, &seen, sentence.size()));
   pty_close_master(&pty);
   EXPECT_NE(station->wait_for("\n<4>device " + std::string(pty.slave) + " lost"), std::string::npos)
       << station->messages();
   EXPECT_EQ(station->stop(SIGINT), 0);
   const std::string& said = station->messages();
-  EXPECT_NE(said.find("\n<6>stopping on Interrupt\n<6>stopped\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("\n<6>stopping on Interrupt\n<4>28 bytes received are not logged: no time report came to open a "
+                      "file\n<6>stopped\n"),
+            std::string::npos)
+      << said;
   EXPECT_EQ(said.find("rowastation: "), std::string::npos) << said;
 }
 
