@@ -4,8 +4,11 @@
 #     sleep, so no byte ever arrives;
 #  2. its device has gone away: rowasim behind a --link name is stopped and
 #     rowaterm waits for the name to come back; tio waiting for a missing
-#     device is measured beside it for comparison.
-# Target: below 1 % of one core in both.
+#     device is measured beside it for comparison;
+#  3. the first one again after a minute of silence, when the status line
+#     shows when the silence began: how often its main thread wakes up
+#     (strace counts its waits that end), tio on a silent device beside it.
+# Target: below 1 % of one core in both; no wake-up after the minute.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 seconds=${SECONDS_IDLE:-10}
@@ -32,6 +35,8 @@ tty=$(tm display-message -p -t idle:0 '#{pane_tty}')
 tm new-window -t idle "$build/rowaterm -c1 --device=$tty"
 pid=$(pid_of "rowaterm -c1 --device=$tty")
 [ -n "$pid" ] || { echo "FAIL: rowaterm did not start"; exit 1; }
+started=$(date +%s)
+silent_pid=$pid
 sleep 1
 check "rowaterm idle, device present" "$(cpu_percent "$pid")"
 
@@ -56,6 +61,30 @@ if command -v tio >/dev/null; then
     sleep 1
     printf "peer: tio waiting for a missing device: %s %% of one core over %d s\n" "$(cpu_percent "$tio_pid")" "$seconds"
   fi
+fi
+
+# The number of waits of process $1's main thread that ended over $seconds.
+wakeups() {
+  local trace="$scratch/trace.$1"
+  timeout "$seconds" strace -qq -e trace=poll,ppoll,epoll_wait,select,pselect6 -o "$trace" -p "$1" 2>/dev/null || true
+  grep -c -E '= [0-9]+|resumed>' "$trace" || true
+}
+
+if command -v strace >/dev/null; then
+  left=$((started + 62 - $(date +%s)))
+  [ "$left" -gt 0 ] && sleep "$left"
+  n=$(wakeups "$silent_pid")
+  printf "rowaterm after a minute of silence: %s wake-ups in %d s\n" "$n" "$seconds"
+  [ "$n" -eq 0 ] || status=1
+  if command -v tio >/dev/null; then
+    tm new-session -d -s quiet -x 80 -y 25 "sleep 600"
+    quiet_tty=$(tm display-message -p -t quiet:0 '#{pane_tty}')
+    tm new-window -t quiet "tio $quiet_tty"
+    tio_pid=$(pid_of "tio $quiet_tty")
+    [ -n "$tio_pid" ] && printf "peer: tio on a silent device: %s wake-ups in %d s\n" "$(wakeups "$tio_pid")" "$seconds"
+  fi
+else
+  echo "wake-ups not measured: strace is not installed"
 fi
 
 [ $status -eq 0 ] && echo PASS || echo FAIL
