@@ -16,6 +16,7 @@ const page = {
   charts: {},
   online: false,
   lastState: 0,       // when /api/state was last asked for (ms)
+  stateAt: 0,         // when the state shown arrived (ms)
   statePending: false,
   wanderDue: 0,
   logsDue: 0,
@@ -70,9 +71,15 @@ async function getJSON(url) {
   return r.json();
 }
 
+// The station is asked for its state this often; between two looks the
+// ages move on here, so a value goes stale on the page when it would at the
+// station.
+const kStateEveryMs = 2000;
+const since = () => (page.stateAt ? (Date.now() - page.stateAt) / 1000 : 0);
+
 function fact(f) { return f && f.value !== undefined ? f.value : null; }
-function age(f) { return f && f.age_s !== undefined ? f.age_s : null; }
-function fresh(f) { return !!f && f.value !== null && f.value !== undefined && f.stale === false; }
+function age(f) { return f && f.age_s !== undefined ? f.age_s + since() : null; }
+function fresh(f) { return !!f && f.value !== null && f.value !== undefined && age(f) <= page.stale; }
 
 // The fix as the panel says it: 3-D, 2-D, or no fix once the reports it
 // rests on are stale.
@@ -90,7 +97,7 @@ function showHeader(s) {
   const link = $('link');
   link.textContent = s.link.connected ? 'connected' : 'lost';
   link.className = `state ${s.link.connected ? 'up' : 'down'}`;
-  $('last-byte').textContent = ago(s.link.last_byte_age_s);
+  $('last-byte').textContent = ago(s.link.last_byte_age_s === undefined ? null : s.link.last_byte_age_s + since());
   $('log-file').textContent = s.log.file ? `${s.log.file} ${bytes(s.log.bytes_written)}` : 'no log';
 }
 
@@ -338,6 +345,13 @@ function sampleOf(s) {
   };
 }
 
+function showState(s) {
+  showHeader(s);
+  showSky(s);
+  showSignals(s);
+  showFix(s);
+}
+
 async function refreshState() {
   if (page.statePending) return;
   page.statePending = true;
@@ -345,11 +359,9 @@ async function refreshState() {
   try {
     const s = await getJSON('/api/state');
     page.state = s;
+    page.stateAt = Date.now();
     page.stale = s.stale_limit_s || page.stale;
-    showHeader(s);
-    showSky(s);
-    showSignals(s);
-    showFix(s);
+    showState(s);
     // A sample every so often as the station takes them, and one whenever
     // the fix or the link changes, so a lost span shows to the second.
     const last = page.history[page.history.length - 1];
@@ -396,7 +408,7 @@ function describe(ev) {
 }
 
 function connectEvents() {
-  const es = new EventSource('/events');
+  const es = new EventSource('/events?only=station');
   es.onopen = () => { page.online = true; $('banner').hidden = true; refreshState(); };
   es.onerror = () => {
     page.online = false;
@@ -412,10 +424,12 @@ function connectEvents() {
     if (d) addEvent(d[0], d[1]);
     // A log opened, closed or compressed changes the list of files.
     if (ev.type === 'log') page.logsDue = 0;
-    if (Date.now() - page.lastState >= 1000) refreshState();
+    // A change of the station's own is shown at once.
+    refreshState();
   };
-  es.onmessage = onEvent;
-  for (const t of ['report', 'link', 'fix', 'log', 'console', 'gap']) es.addEventListener(t, onEvent);
+  // The reports themselves are not listened to: the state has their facts,
+  // and a page that parsed every one would cost more than it shows.
+  for (const t of ['link', 'fix', 'log', 'console', 'gap']) es.addEventListener(t, onEvent);
 }
 
 async function start() {
@@ -431,7 +445,14 @@ async function start() {
   window.addEventListener('resize', () => { for (const c of Object.values(page.charts)) c.setSize({ width: Math.max(240, c.root.parentElement.clientWidth), height: 160 }); });
   connectEvents();
   // Ages and the link keep moving while the receiver is silent.
-  setInterval(() => { if (page.online && Date.now() - page.lastState >= 1000) refreshState(); }, 1000);
+  setInterval(() => {
+    if (!page.online) return;
+    if (Date.now() - page.lastState >= kStateEveryMs) {
+      refreshState();
+    } else if (page.state) {
+      showState(page.state);
+    }
+  }, 1000);
 }
 
 start();

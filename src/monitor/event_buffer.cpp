@@ -20,6 +20,7 @@ constexpr unsigned kSubMax = (1u << kSubBits) - 1;
 struct SLOT {
   EVENT_KEY key;
   size_t off, len;
+  bool report;
 };
 
 // Frames are laid end to end in `bytes`; a frame that does not fit before
@@ -94,7 +95,7 @@ char* put(char* d, const char* text, size_t n) {
 
 // Stores one frame "id/event/data" whose data is `json` (`json_len`
 // bytes, without its line feed).
-void add(EVENT_KEY key, const char* type, const char* json, size_t json_len) {
+void add(EVENT_KEY key, const char* type, const char* json, size_t json_len, bool report) {
   char head[96];
   char* h = put(head, "id: ", 4);
   h += format_id(key, h);
@@ -116,7 +117,7 @@ void add(EVENT_KEY key, const char* type, const char* json, size_t json_len) {
     std::memcpy(d, head, head_len);
     std::memcpy(d + head_len, json, json_len);
     std::memcpy(d + head_len + json_len, "\n\n", 2);
-    slots[(first + count) % limits.events] = {key, write_off, len};
+    slots[(first + count) % limits.events] = {key, write_off, len, report};
     ++count;
     write_off += len;
     newest = key;
@@ -157,7 +158,7 @@ void events_note_report(const ROWAPKT* rpt, unsigned long long stream_start, uns
   json_uint(&line, "offset", stream_start);
   rpt_json(rpt, &line);
   const size_t n = json_end(&line, static_cast<long long>(stream_start));
-  add(key_at(stream_end, true), "report", line.buf, json_length(&line, n));
+  add(key_at(stream_end, true), "report", line.buf, json_length(&line, n), true);
 }
 
 void events_note_station(const char* type, const char* what, const char* detail, unsigned long long stream_pos) {
@@ -187,7 +188,7 @@ void events_note_station(const char* type, const char* what, const char* detail,
       std::snprintf(r.json, sizeof r.json, "{\"type\":\"%.64s\",\"event\":\"%.64s\"}", type, what);
     }
   }
-  add(key_at(stream_pos, false), type, line.buf, len);
+  add(key_at(stream_pos, false), type, line.buf, len, false);
 }
 
 void events_recent_json(TEXT_OUT* out) {
@@ -275,7 +276,7 @@ EVENT_READ gap(char* dst, size_t cap, size_t* len, EVENT_KEY id, EVENT_KEY from,
 
 }  // namespace
 
-EVENT_READ events_read(EVENT_KEY* after, char* dst, size_t cap, size_t* len) {
+EVENT_READ events_read(EVENT_KEY* after, char* dst, size_t cap, size_t* len, EVENT_KINDS kinds) {
   std::lock_guard<std::mutex> hold(lock);
   *len = 0;
   const EVENT_KEY oldest_key = count ? oldest().key : newest + 1;
@@ -294,6 +295,10 @@ EVENT_READ events_read(EVENT_KEY* after, char* dst, size_t cap, size_t* len) {
   }
   for (size_t i = first_after(*after); i < count; ++i) {
     const SLOT& s = slots[(first + i) % limits.events];
+    if (s.report && kinds == kEventsStation) {
+      *after = s.key;
+      continue;
+    }
     if (*len + s.len > cap) break;
     std::memcpy(dst + *len, bytes + s.off, s.len);
     *len += s.len;

@@ -56,6 +56,8 @@ void events_flush();
 bool event_key_parse(const char* id, EVENT_KEY* key);
 
 enum EVENT_READ { kEventsNone, kEventsCopied, kEventsGap };
+// Which events a reader follows: all, or the station's own (no reports).
+enum EVENT_KINDS { kEventsAll, kEventsStation };
 
 // Copies whole frames of the events after `after` into `dst` (`cap`
 // bytes), as many as fit, and moves `after` to the last one copied. When
@@ -64,8 +66,9 @@ enum EVENT_READ { kEventsNone, kEventsCopied, kEventsGap };
 // moves `after` to just before the oldest event kept. An `after` that is no
 // place of this buffer's (an id from before the station started again, or
 // one it never gave) is one "gap" frame of an unknown number of bytes too,
-// and every event kept follows it.
-EVENT_READ events_read(EVENT_KEY* after, char* dst, size_t cap, size_t* len);
+// and every event kept follows it. With kEventsStation the reports are
+// passed over (`after` moves past them all the same).
+EVENT_READ events_read(EVENT_KEY* after, char* dst, size_t cap, size_t* len, EVENT_KINDS kinds = kEventsAll);
 
 // The key of the newest event, or 0.
 EVENT_KEY events_newest();

@@ -102,7 +102,11 @@ void log_file(const char* name, const char* range, HTTP_REPLY* r) {
   }
 }
 
-void events(const char* last_event_id, HTTP_REPLY* r) {
+void events(const char* last_event_id, const char* only, HTTP_REPLY* r) {
+  if (only && std::strcmp(only, "station") != 0) {
+    reply_message(r, 400, "only: give station, or leave it out for every event");
+    return;
+  }
   r->status = 200;
   r->content_type = "text/event-stream";
   r->body = kBodyEvents;
@@ -110,6 +114,7 @@ void events(const char* last_event_id, HTTP_REPLY* r) {
   // whose id is none of ours) starts with what comes next.
   EVENT_KEY key;
   r->after = last_event_id && event_key_parse(last_event_id, &key) ? key : events_newest();
+  r->kinds = only ? kEventsStation : kEventsAll;
 }
 
 // The window a page asks the wander for: whole seconds within the hour kept.
@@ -201,7 +206,7 @@ void http_route(const HTTP_REQUEST& req, HTTP_REPLY* r) {
   } else if (std::strcmp(path, "/api/wander") == 0) {
     wander(req.window, r);
   } else if (std::strcmp(path, "/events") == 0) {
-    events(req.last_event_id, r);
+    events(req.last_event_id, req.only, r);
   } else if (std::strcmp(path, "/logs") == 0) {
     const int n = log_list(log_dir, listing, kLogListMax);
     if (n < 0) {

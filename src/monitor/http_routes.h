@@ -15,6 +15,7 @@ struct HTTP_REQUEST {
   const char* range;          // the Range header, or null
   const char* last_event_id;  // the Last-Event-ID header, or null
   const char* window;         // the query's "window" argument, or null
+  const char* only;           // the query's "only" argument, or null
 };
 
 enum HTTP_BODY { kBodyText, kBodyStatic, kBodyFile, kBodyEvents };
@@ -32,8 +33,10 @@ struct HTTP_REPLY {
   off_t offset;
   off_t length;
   char content_range[64];  // "bytes A-B/SIZE" for 206 and 416, else empty
-  // kBodyEvents: the events after `after` follow as they come.
+  // kBodyEvents: the events after `after` follow as they come; all, or
+  // the station's own only (/events?only=station).
   EVENT_KEY after;
+  EVENT_KINDS kinds;
 };
 
 // Where the routes read from: the staleness limit of the receiver's values

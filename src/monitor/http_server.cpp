@@ -26,6 +26,7 @@ struct EVENT_CLIENT {
   bool started;  // the first read is done: a gap after it means the client fell behind
   MHD_Connection* conn;
   EVENT_KEY after;
+  EVENT_KINDS kinds;
 };
 
 MHD_Daemon* daemon_handle;
@@ -50,7 +51,7 @@ ssize_t read_events(void* cls, uint64_t, char* buf, size_t max) {
   std::lock_guard<std::mutex> hold(clients_lock);
   if (stopping) return MHD_CONTENT_READER_END_OF_STREAM;
   size_t len;
-  const EVENT_READ got = events_read(&c->after, buf, max, &len);
+  const EVENT_READ got = events_read(&c->after, buf, max, &len, c->kinds);
   const bool first = !c->started;
   c->started = true;
   // A client that fell so far behind that the buffer moved past it is
@@ -68,12 +69,12 @@ void free_client(void* cls) {
   c->in_use = false;
 }
 
-EVENT_CLIENT* take_client(MHD_Connection* conn, EVENT_KEY after) {
+EVENT_CLIENT* take_client(MHD_Connection* conn, EVENT_KEY after, EVENT_KINDS kinds) {
   std::lock_guard<std::mutex> hold(clients_lock);
   for (unsigned i = 0; i < max_clients; ++i) {
     EVENT_CLIENT& c = clients[i];
     if (c.in_use) continue;
-    c = {true, false, false, conn, after};
+    c = {true, false, false, conn, after, kinds};
     return &c;
   }
   return nullptr;
@@ -99,7 +100,7 @@ MHD_Response* make_response(MHD_Connection* conn, HTTP_REPLY* r) {
                                                      static_cast<uint64_t>(r->offset));
     }
     case kBodyEvents: {
-      EVENT_CLIENT* c = take_client(conn, r->after);
+      EVENT_CLIENT* c = take_client(conn, r->after, r->kinds);
       if (!c) {
         static const char busy[] = "too many event streams; try again later\n";
         r->status = 503;
@@ -122,6 +123,7 @@ MHD_Result on_request(void*, MHD_Connection* conn, const char* url, const char* 
   req.range = MHD_lookup_connection_value(conn, MHD_HEADER_KIND, MHD_HTTP_HEADER_RANGE);
   req.last_event_id = MHD_lookup_connection_value(conn, MHD_HEADER_KIND, "Last-Event-ID");
   req.window = MHD_lookup_connection_value(conn, MHD_GET_ARGUMENT_KIND, "window");
+  req.only = MHD_lookup_connection_value(conn, MHD_GET_ARGUMENT_KIND, "only");
   HTTP_REPLY r;
   http_route(req, &r);
   MHD_Response* resp = make_response(conn, &r);

@@ -244,4 +244,30 @@ TEST(EventBuffer, ALongDetailIsLeftOutOfTheKeptEvent) {
   EXPECT_FALSE(j[0].contains("detail"));
 }
 
+// A reader of the station's own events only passes the reports over and
+// resumes after them, so a page follows the link and the fix without the
+// stream of reports.
+TEST(EventBuffer, AStationReaderPassesTheReportsOver) {
+  events_reset(kEventLimits);
+  events_note_report(health(0, 0).get(), 1, 6);
+  events_note_station("link", "lost", "dev", 6);
+  events_note_report(health(0, 1).get(), 7, 12);
+  events_note_report(health(0, 2).get(), 13, 18);
+  static char buf[1 << 16];
+  size_t len;
+  EVENT_KEY after = 0;
+  ASSERT_EQ(events_read(&after, buf, sizeof buf, &len, kEventsStation), kEventsCopied);
+  const std::string text(buf, len);
+  EXPECT_EQ(ids(text), (std::vector<std::string>{"6.1"}));
+  EXPECT_EQ(text.find("event: report"), std::string::npos) << text;
+  EXPECT_EQ(after, events_newest()) << "past the reports after it too";
+  EXPECT_EQ(events_read(&after, buf, sizeof buf, &len, kEventsStation), kEventsNone);
+  events_note_station("fix", "back", "3-D", 18);
+  ASSERT_EQ(events_read(&after, buf, sizeof buf, &len, kEventsStation), kEventsCopied);
+  EXPECT_EQ(ids(std::string(buf, len)), (std::vector<std::string>{"18.1"}));
+  // Every event for a reader of all of them, as before.
+  after = 0;
+  EXPECT_EQ(ids(read_all(&after)), (std::vector<std::string>{"6", "6.1", "12", "18", "18.1"}));
+}
+
 }  // namespace

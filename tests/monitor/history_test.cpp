@@ -119,7 +119,7 @@ TEST_F(History, AFullHourFitsTheRouteWithTheEvents) {
   const MON_STATE s = snap();
   for (int i = 0; i < kHistorySamples; ++i) history_tick(&s, 0, kWall0 + i * kHistoryEverySeconds, kStale);
   HTTP_REPLY r;
-  http_route({"GET", "/api/history", nullptr, nullptr, nullptr}, &r);
+  http_route({"GET", "/api/history", nullptr, nullptr, nullptr, nullptr}, &r);
   ASSERT_EQ(r.status, 200) << std::string(r.text, r.text_len);
   const nlohmann::json h = nlohmann::json::parse(std::string(r.text, r.text_len));
   ASSERT_EQ(h["samples"].size(), static_cast<size_t>(kHistorySamples));

@@ -78,7 +78,7 @@ class LogRoutes : public ::testing::Test {
   void write(const char* name, const char* text) { std::ofstream(dir_.file(name)) << text; }
   HTTP_REPLY get(const char* path, const char* range = nullptr, const char* method = "GET") {
     HTTP_REPLY r;
-    http_route({method, path, range, nullptr, nullptr}, &r);
+    http_route({method, path, range, nullptr, nullptr, nullptr}, &r);
     if (r.fd >= 0) fds_.push_back(r.fd);
     return r;
   }

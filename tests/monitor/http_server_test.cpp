@@ -137,6 +137,7 @@ TEST_F(HttpServer, AnswersTheReadOnlyRoutes) {
       {"wander of ten minutes", "GET", "/api/wander?window=600", "", 200, "Content-Type: application/json", nullptr},
       {"wander of a day", "GET", "/api/wander?window=86400", "", 400, "", nullptr},
       {"a file beside the page", "GET", "/package.json", "", 404, "", nullptr},
+      {"events of a kind not kept apart", "GET", "/events?only=reports", "", 400, "", nullptr},
   };
   for (const Case& c : cases) {
     const HTTP_ANSWER a = http_get(port_, c.path, c.method, c.headers);

@@ -163,7 +163,7 @@ TEST(Wander, TheRouteTakesWholeWindowsWithinTheHour) {
   };
   for (const auto& c : cases) {
     HTTP_REPLY r;
-    http_route({"GET", "/api/wander", nullptr, nullptr, c.window}, &r);
+    http_route({"GET", "/api/wander", nullptr, nullptr, c.window, nullptr}, &r);
     EXPECT_EQ(r.status, c.status) << (c.window ? c.window : "none");
     if (c.status != 200) continue;
     const nlohmann::json w = nlohmann::json::parse(std::string(r.text, r.text_len));

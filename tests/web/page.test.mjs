@@ -129,13 +129,14 @@ test('the wander figures are those rowadump --summary gives for the station\'s l
   const page = await openPage(browser, station);
   for (const window of ['600', '3600']) {
     await page.selectOption('#wander-window', window);
-    const shown = await until('the wander of a window with fixes', () => page.$eval('#wander-stats', (t) => {
+    // The window asked for, once the page has fetched it.
+    const shown = await until(`the wander of ${window} s with fixes`, () => page.$eval('#wander-stats', (t, w) => {
       const cells = Object.fromEntries([...t.querySelectorAll('tr[data-stat]')].map((tr) => [tr.dataset.stat, tr.querySelector('td').textContent]));
-      return Number(cells.fixes) > 2 && t.dataset.from ? { from: t.dataset.from, to: t.dataset.to, cells } : null;
-    }));
-    const [fw, fs_] = shown.from.split(':').map(Number);
-    const [tw, ts] = shown.to.split(':').map(Number);
-    assert.equal((tw - fw) * 604800 + ts - fs_, Number(window), 'the window asked for');
+      if (!t.dataset.from || !(Number(cells.fixes) > 2)) return null;
+      const [fw, fs] = t.dataset.from.split(':').map(Number);
+      const [tw, ts] = t.dataset.to.split(':').map(Number);
+      return (tw - fw) * 604800 + ts - fs === w ? { from: t.dataset.from, to: t.dataset.to, cells } : null;
+    }, Number(window)));
     // The log holds the window's last second once it is written out, a
     // quarter second after it came.
     await until('the log written out', () => new Promise((r) => setTimeout(() => r(true), 400)));
