@@ -41,7 +41,7 @@ start_station() {
   for _ in $(seq 100); do [ -s "$d/slave" ] && break; sleep 0.05; done
   # The line is paced like 115200 baud by the feeder; a pseudo-terminal has
   # no speed of its own.
-  "$build/rowastation" --device="$(cat "$d/slave")" "$@" 2> "$d/station.err" &
+  "$build/rowastation" --device="$(cat "$d/slave")" --log-dir="$d" "$@" 2> "$d/station.err" &
   station_pid=$!
   pids+=("$station_pid")
   for _ in $(seq 400); do [ -s "$d/feed.out" ] && break; sleep 0.02; done
