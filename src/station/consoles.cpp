@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/clock.h"
 #include "platform/tcp_listen.h"
 #include "protocol/unpack.h"
 #include "station/receiver_stream.h"
@@ -52,9 +53,33 @@ static size_t queue_bytes = kConsoleQueueDefault;
 static bool (*sender)(const ROWAPKT*) = nullptr;
 static uint32_t dropped = 0;
 
+// A listener that cannot take a connection (out of descriptors) stays
+// readable; it is left alone this long instead of being retried at once,
+// which would spin the loop.
+constexpr uint32_t kListenPauseMs = 1000;
+static bool listeners_paused = false;
+static uint32_t paused_at_ms = 0;
+
+static int pause_wait_ms(uint32_t now) {
+  if (!listeners_paused) return -1;
+  const uint32_t since = now - paused_at_ms;
+  return since >= kListenPauseMs ? 0 : static_cast<int>(kListenPauseMs - since);
+}
+
+static void pause_tick(uint32_t now) {
+  if (pause_wait_ms(now) != 0) return;
+  listeners_paused = false;
+  for (const LISTENER& l : listeners)
+    if (l.fd >= 0) loop_change(l.fd, POLLIN);
+}
+
+static const LOOP_CLOCK pause_clock = {pause_wait_ms, pause_tick};
+
 void consoles_configure(int n, size_t bytes) {
   limit = n < 1 ? 1 : n > kConsolesMax ? kConsolesMax : n;
   queue_bytes = bytes < kConsoleQueueMin ? kConsoleQueueMin : bytes > kConsoleQueueMax ? kConsoleQueueMax : bytes;
+  listeners_paused = false;
+  loop_add_clock(&pause_clock);
 }
 
 void consoles_set_sender(bool (*send)(const ROWAPKT*)) { sender = send; }
@@ -227,8 +252,12 @@ static void attach(int fd, CONSOLE_ACCESS access) {
 static void on_listener(int fd, short, void* ctx) {
   const LISTENER* l = static_cast<const LISTENER*>(ctx);
   for (int conn; (conn = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) attach(conn, l->access);
-  if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
-    say(SAY_LEVEL::kError, "cannot take a console: %s", std::strerror(errno));
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) return;
+  if (!listeners_paused) say(SAY_LEVEL::kError, "cannot take a console: %s", std::strerror(errno));
+  listeners_paused = true;
+  paused_at_ms = clock_ms();
+  for (const LISTENER& k : listeners)
+    if (k.fd >= 0) loop_change(k.fd, 0);
 }
 
 bool consoles_listen(const char* spec, CONSOLE_ACCESS access, char* where, size_t wherelen, char* err, size_t errlen) {

@@ -20,7 +20,8 @@ enum class CONSOLE_ACCESS { kReadWrite, kReadOnly };
 
 // How many consoles may be attached at once (1..kConsolesMax) and how many
 // bytes each may fall behind (kConsoleQueueMin..kConsoleQueueMax) before it
-// is dropped; set before the first console attaches.
+// is dropped; set before the first console attaches, once the service loop
+// is reset (it adds its clock).
 void consoles_configure(int limit, size_t queue_bytes);
 
 // Where a read-write console's complete packets go; returns false when the

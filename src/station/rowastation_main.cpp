@@ -42,6 +42,9 @@ void on_signal(int fd, short, void*) {
 // The signals are taken from a descriptor in the loop; blocked before any
 // thread starts, so that none of them ever lands in another thread.
 bool take_signals() {
+  // A console or a log reader that went away is an error of that write,
+  // never the end of the station.
+  signal(SIGPIPE, SIG_IGN);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);

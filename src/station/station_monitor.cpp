@@ -16,9 +16,9 @@
 #include "platform/clock.h"
 #include "serial/serial.h"
 #include "station/consoles.h"
-#include "station/station_log.h"
 #include "station/receiver_stream.h"
 #include "station/service_loop.h"
+#include "station/station_log.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The station's command line.
 
-#include "serial/line_settings.h"
 #include <cstddef>
 #include <cstdio>
 
+#include "serial/line_settings.h"
 #include "serial/serial.h"
 #include "station/station_monitor.h"
 

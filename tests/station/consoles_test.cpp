@@ -219,4 +219,20 @@ TEST_F(StationOnPty, AStoppedConsoleIsDroppedWhileTheOthersGetEverything) {
   EXPECT_EQ(waitpid(stopped, &st, 0), stopped);
 }
 
+// Out of descriptors, the station says so and leaves its listeners alone
+// for a moment instead of retrying at once; once descriptors are free again
+// consoles attach as before and get the stream.
+TEST_F(StationOnPty, RunningOutOfDescriptorsIsSaidOnceAndPassesOver) {
+  start({"--max-consoles=32"}, {}, 24);
+  std::vector<int> fds;
+  for (int i = 0; i < 24; ++i) fds.push_back(connect_loopback(rw_port));
+  ASSERT_NE(station->wait_for("cannot take a console: Too many open files"), std::string::npos) << station->messages();
+  for (int fd : fds) close(fd);
+  CONSOLE_CLIENT late = attach(rw_port);
+  receiver_sends(kP2);
+  std::string got;
+  EXPECT_TRUE(read_until(late.fd, &got, kP2.size()));
+  EXPECT_EQ(got, kP2);
+}
+
 }  // namespace

@@ -42,12 +42,12 @@ class StationOnPty : public ::testing::Test {
 
   // Starts the station on the pseudo-terminal with read-write and
   // read-only console ports and `extra` options.
-  void start(const std::vector<std::string>& extra = {}, const std::vector<std::string>& env = {}) {
+  void start(const std::vector<std::string>& extra = {}, const std::vector<std::string>& env = {}, rlim_t max_fds = 0) {
     ASSERT_TRUE(pty_open(&pty));
     std::vector<std::string> args = {std::string("--device=") + pty.slave, "--listen=0", "--listen-ro=0",
                                      "--log-dir=" + logs.path()};
     args.insert(args.end(), extra.begin(), extra.end());
-    station = std::make_unique<StationRun>(args, env);
+    station = std::make_unique<StationRun>(args, env, max_fds);
     rw_port = station->port_of("consoles");
     ro_port = station->port_of("read-only consoles");
     ASSERT_GT(rw_port, 0) << station->messages();

@@ -3,7 +3,6 @@
 #include "station/station_options.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
@@ -119,7 +118,7 @@ TEST(StationOptions, TheNameIsTheHostsUnlessGiven) {
       {{"--simulate", "--name=Dach Süd"}, "Dach Süd"},
       {{"--simulate", "--name=" + std::string(255, 'n')}, std::string(255, 'n')},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     STATION_OPTIONS opt;
     std::string out, err;
     ASSERT_EQ(parse(c.args, &opt, &out, &err), OPTIONS_RESULT::kRun) << c.args.back() << ": " << err;

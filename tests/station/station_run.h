@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,8 +25,9 @@ inline const std::string kRowastation = std::string(ROWA_BUILD_DIR) + "/rowastat
 class StationRun {
  public:
   // Starts rowastation with `args` and the environment plus `env`
-  // ("NAME=VALUE" each).
-  explicit StationRun(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  // ("NAME=VALUE" each), with at most `max_fds` descriptors when not 0.
+  explicit StationRun(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                      rlim_t max_fds = 0) {
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return;
     std::vector<std::string> argv = {kRowastation};
@@ -35,6 +37,10 @@ class StationRun {
     envv.insert(envv.end(), env.begin(), env.end());
     pid_ = fork();
     if (pid_ == 0) {
+      if (max_fds) {
+        const rlimit limit = {max_fds, max_fds};
+        setrlimit(RLIMIT_NOFILE, &limit);
+      }
       dup2(err[1], 2);
       const int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
