@@ -51,14 +51,14 @@ check-sanitize: deps
 	@scripts/run-sanitized $(SANITIZE_BUILD) -j $(JOBS) --repeat until-pass:2
 
 # The tests of the units that run threads (devices, rowadump workers, the
-# simulator's servers, replay sessions, the HTTP port), built with
-# ThreadSanitizer.
+# simulator's servers, replay sessions, the HTTP port, the log compressor,
+# the station), built with ThreadSanitizer.
 TSAN_BUILD ?= build-tsan
-TSAN_UNITS ?= serial tools sim control monitor
+TSAN_UNITS ?= serial tools sim control monitor rawlog station
 check-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O0 -g1' \
 	  -DROWA_SANITIZE=thread -DROWA_WERROR=$(WERROR) >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target rowaterm rowadump rowasim $(TSAN_UNITS:%=test_%)
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target rowaterm rowadump rowasim rowastation $(TSAN_UNITS:%=test_%)
 	@scripts/run-sanitized $(TSAN_BUILD) -j $(JOBS) --repeat until-pass:2 -L '^($(shell echo $(TSAN_UNITS) | tr ' ' '|'))$$'
 
 # Every libFuzzer target of tests/fuzz for FUZZ_SECONDS each, JOBS at a time
