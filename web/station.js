@@ -312,7 +312,9 @@ function drawCharts() {
   const width = (id) => Math.max(240, $(id).clientWidth || 600);
   const styles = getComputedStyle(document.documentElement);
   const used = styles.getPropertyValue('--used').trim(), muted = styles.getPropertyValue('--muted').trim();
-  const axes = [{ stroke: muted }, { stroke: muted }];
+  const line = styles.getPropertyValue('--line').trim();
+  const axis = { stroke: muted, grid: { stroke: line, width: 1 }, ticks: { stroke: line, width: 1 } };
+  const axes = [axis, axis];
   const make = (key, id, series, data) => {
     const c = page.charts[key];
     if (c && c.series.length === series.length + 1) { c.setData(data); return; }

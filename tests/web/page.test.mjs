@@ -38,6 +38,16 @@ test('the page loads with no console error and asks nothing of anyone but the st
   assert.deepEqual(page.errors, []);
   const elsewhere = page.requests.filter((u) => !u.startsWith(station.url + '/'));
   assert.deepEqual(elsewhere, []);
+  // Everything the page is made of, under 300 KB.
+  let weight = 0;
+  for (const file of ['/', '/station.js', '/station.css', '/uPlot.iife.min.js', '/uPlot.min.css', '/favicon.svg']) {
+    const r = await fetch(station.url + file);
+    assert.equal(r.status, 200, file);
+    weight += (await r.arrayBuffer()).byteLength;
+  }
+  assert.ok(weight < 300 * 1024, `the page weighs ${weight} bytes`);
+  const files = new Set(page.requests.map((u) => new URL(u).pathname).filter((p) => !p.startsWith('/api/') && !p.startsWith('/logs') && p !== '/events'));
+  assert.deepEqual([...files].sort(), ['/', '/favicon.svg', '/station.css', '/station.js', '/uPlot.iife.min.js', '/uPlot.min.css']);
   const csp = (await fetch(station.url + '/')).headers.get('content-security-policy');
   assert.equal(csp, "default-src 'self'");
   assert.equal(await page.textContent('#station-name'), 'roof');
@@ -151,9 +161,17 @@ test('the wander figures are those rowadump --summary gives for the station\'s l
   await page.close();
 });
 
-test('screenshots at desktop and phone sizes, nothing wider than the window', async () => {
-  for (const [name, viewport] of [['page-1280x800.png', { width: 1280, height: 800 }], ['page-390x844.png', { width: 390, height: 844 }]]) {
-    const page = await openPage(browser, station, viewport);
+test('screenshots at desktop and phone sizes, light and dark, nothing wider than the window', async () => {
+  const shots = [
+    ['page-1280x800.png', { width: 1280, height: 800 }, 'light'],
+    ['page-390x844.png', { width: 390, height: 844 }, 'light'],
+    ['page-1280x800-dark.png', { width: 1280, height: 800 }, 'dark'],
+  ];
+  for (const [name, viewport, scheme] of shots) {
+    const page = await openPage(browser, station, viewport, scheme);
+    const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    const [r] = background.match(/\d+/g).map(Number);
+    assert.ok(scheme === 'dark' ? r < 60 : r > 200, `${name}: background ${background}`);
     await page.waitForSelector('#wander-points circle');
     await page.waitForSelector('#chart-sig canvas');
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);

@@ -34,8 +34,8 @@ export function freePort() {
   });
 }
 
-function child(program, args) {
-  const p = spawn(path.join(build, program), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+function child(program, args, cwd) {
+  const p = spawn(path.join(build, program), args, { stdio: ['ignore', 'pipe', 'pipe'], cwd });
   p.output = '';
   p.stdout.on('data', (d) => { p.output += d; });
   p.stderr.on('data', (d) => { p.output += d; });
@@ -62,8 +62,10 @@ export async function startStation(dir, device, extra = [], port = 0) {
   port = port || await freePort();
   const logs = path.join(dir, 'logs');
   fs.mkdirSync(logs, { recursive: true });
-  const p = child('rowastation', [`--device=${device}`, `--log-dir=${logs}`, `--http=127.0.0.1:${port}`,
-    '--name=roof', '--poll=1', ...extra]);
+  // Run in `dir` with the names inside it, so the page (and its
+  // screenshots) show "receiver" and "logs" rather than where the test ran.
+  const p = child('rowastation', [`--device=${path.relative(dir, device)}`, '--log-dir=logs', `--http=127.0.0.1:${port}`,
+    '--name=roof', '--poll=1', ...extra], dir);
   p.url = `http://127.0.0.1:${port}`;
   p.logs = logs;
   await until('the station\'s page', async () => {
@@ -92,8 +94,8 @@ export async function openBrowser() {
 
 // A page of the station in `browser`, its console errors and requests
 // recorded.
-export async function openPage(browser, station, viewport = { width: 1280, height: 800 }) {
-  const page = await browser.newPage({ viewport });
+export async function openPage(browser, station, viewport = { width: 1280, height: 800 }, colorScheme = 'light') {
+  const page = await browser.newPage({ viewport, colorScheme });
   page.errors = [];
   page.requests = [];
   page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
