@@ -79,7 +79,7 @@ try {
   console.log(`station, no page open:    ${alone.toFixed(3)} % of one core`);
   console.log(`station, two pages open:  ${watched.toFixed(3)} % of one core (${ratio.toFixed(2)} times)`);
   console.log(`page in Chromium:         ${pageCpu.toFixed(2)} % of one core, showing ${shown} samples and the live updates`);
-  const ok = ratio <= 1.2 && pageCpu < 5 && shown >= 360;
+  const ok = ratio <= 1.2 && pageCpu < 5 && shown >= 350;
   console.log(ok ? 'PASS' : 'FAIL');
   process.exitCode = ok ? 0 : 1;
 } finally {

@@ -34,9 +34,10 @@ bool evicted;
 EVENT_KEY evicted_newest;
 EVENT_KEY newest;
 std::mutex lock;
-std::atomic<void (*)()> wake_hook{nullptr};
-// Events were added since the last flush (written by the adding thread).
-bool added;
+std::atomic<void (*)(bool)> wake_hook{nullptr};
+// Events were added since the last flush, and station events among them
+// (written by the adding thread).
+bool added, station_added;
 
 // The latest station events as JSON objects with their time, for
 // events_recent_json; under `lock`.
@@ -123,6 +124,7 @@ void add(EVENT_KEY key, const char* type, const char* json, size_t json_len, boo
     newest = key;
   }
   added = true;
+  station_added = station_added || !report;
 }
 
 // The next key at stream place `pos`: a report's own, or the next free
@@ -147,7 +149,7 @@ void events_reset(EVENT_LIMITS l) {
   evicted = false;
   evicted_newest = newest = 0;
   stream_clock = {};
-  added = false;
+  added = station_added = false;
 }
 
 void events_note_report(const ROWAPKT* rpt, unsigned long long stream_start, unsigned long long stream_end) {
@@ -202,12 +204,13 @@ void events_recent_json(TEXT_OUT* out) {
   out_bytes(out, "]", 1);
 }
 
-void events_on_add(void (*wake)()) { wake_hook = wake; }
+void events_on_add(void (*wake)(bool station)) { wake_hook = wake; }
 
 void events_flush() {
   if (!added) return;
-  added = false;
-  if (void (*wake)() = wake_hook.load()) wake();
+  const bool station = station_added;
+  added = station_added = false;
+  if (void (*wake)(bool) = wake_hook.load()) wake(station);
 }
 
 bool event_key_parse(const char* id, EVENT_KEY* key) {

@@ -45,11 +45,13 @@ constexpr int kRecentEvents = 64;
 void events_recent_json(TEXT_OUT* out);
 
 // Sets what events_flush calls (may be null).
-void events_on_add(void (*wake)());
+void events_on_add(void (*wake)(bool station));
 
 // Calls the wake set by events_on_add when events were added since the
 // last flush; the adding thread calls it once everything received so far
 // has been noted, so the readers are woken once for a batch of events.
+// `station` says whether station events were among them, which readers of
+// kEventsStation alone wait for.
 void events_flush();
 
 // Parses an SSE id ("P" or "P.N") into its key; false when `id` is no id.

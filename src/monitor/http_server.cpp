@@ -35,11 +35,12 @@ EVENT_CLIENT clients[kEventClientsMax];
 unsigned max_clients = kEventClientsMax;
 bool stopping;
 
-// Resumes every suspended stream; the library wakes its thread.
-void wake_clients() {
+// Resumes the suspended streams that have news (every one when `station`,
+// a batch with station events); the library wakes its thread.
+void wake_clients(bool station) {
   std::lock_guard<std::mutex> hold(clients_lock);
   for (EVENT_CLIENT& c : clients) {
-    if (c.in_use && c.suspended) {
+    if (c.in_use && c.suspended && (station || c.kinds == kEventsAll)) {
       c.suspended = false;
       MHD_resume_connection(c.conn);
     }
@@ -233,7 +234,7 @@ void http_stop() {
     stopping = true;
   }
   // Suspended streams must run once more to end before the daemon stops.
-  wake_clients();
+  wake_clients(true);
   MHD_stop_daemon(daemon_handle);
   daemon_handle = nullptr;
 }

@@ -148,13 +148,17 @@ TEST(EventBuffer, ReadsOnlyWholeFramesIntoASmallBuffer) {
   EXPECT_EQ(seen, (std::vector<std::string>{"10", "20", "30", "40", "50"}));
 }
 
-int wakes;
+int wakes, station_wakes;
 
-// Readers are woken once for a batch, and not at all without news.
+// Readers are woken once for a batch, and not at all without news; the
+// wake says whether station events were in it.
 TEST(EventBuffer, AFlushWakesTheReadersOnceForItsBatch) {
   events_reset(kEventLimits);
-  wakes = 0;
-  events_on_add([] { ++wakes; });
+  wakes = station_wakes = 0;
+  events_on_add([](bool station) {
+    ++wakes;
+    station_wakes += station;
+  });
   events_flush();
   EXPECT_EQ(wakes, 0);
   for (int i = 1; i <= 3; ++i) events_note_report(health(0, 0).get(), i * 10 - 9, i * 10);
@@ -163,9 +167,15 @@ TEST(EventBuffer, AFlushWakesTheReadersOnceForItsBatch) {
   EXPECT_EQ(wakes, 1);
   events_flush();
   EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(station_wakes, 0) << "reports alone";
   events_note_station("console", "attached", nullptr, 30);
   events_flush();
   EXPECT_EQ(wakes, 2);
+  EXPECT_EQ(station_wakes, 1);
+  events_note_report(health(0, 0).get(), 31, 40);
+  events_flush();
+  EXPECT_EQ(wakes, 3);
+  EXPECT_EQ(station_wakes, 1) << "the station event was in the batch before";
   events_on_add(nullptr);
 }
 
