@@ -217,6 +217,12 @@ TEST_F(StationOnPty, AStoppedConsoleIsDroppedWhileTheOthersGetEverything) {
   // The dropped console's connection ends, so its reader ends too.
   int st = 0;
   EXPECT_EQ(waitpid(stopped, &st, 0), stopped);
+  // And the log has all of it: the stream begins with a time report, so
+  // its one file opens with the first byte.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (logged().size() < stream.size() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(logged() == stream) << logged().size() << " of " << stream.size();
 }
 
 // Out of descriptors, the station says so and leaves its listeners alone
