@@ -277,6 +277,8 @@ static int wait_for_key() {
 }
 
 void main_loop_install() {
+  // The screen as it is now is the one laid out.
+  laid_out_rows = scr_rows();
   install_key_wait(wait_for_key);
   install_line_io(&logged_line);
 }
