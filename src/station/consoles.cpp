@@ -61,9 +61,7 @@ static bool listeners_paused = false;
 static uint32_t paused_at_ms = 0;
 
 static int pause_wait_ms(uint32_t now) {
-  if (!listeners_paused) return -1;
-  const uint32_t since = now - paused_at_ms;
-  return since >= kListenPauseMs ? 0 : static_cast<int>(kListenPauseMs - since);
+  return listeners_paused ? loop_due_in_ms(now, paused_at_ms, kListenPauseMs) : -1;
 }
 
 static void pause_tick(uint32_t now) {

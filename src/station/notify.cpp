@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "station/service_loop.h"
+
 constexpr size_t kStatusMax = 512;
 // The watchdog is fed at half its interval, as the manager advises, so one
 // late turn of the loop never kills a healthy station.
@@ -33,9 +35,7 @@ void notify_status(const char* line) {
 }
 
 int notify_watchdog_wait_ms(uint32_t now_ms) {
-  if (watchdog_interval_ms == 0) return -1;
-  const uint32_t since = now_ms - watchdog_last_ms;
-  return since >= watchdog_interval_ms ? 0 : static_cast<int>(watchdog_interval_ms - since);
+  return watchdog_interval_ms ? loop_due_in_ms(now_ms, watchdog_last_ms, watchdog_interval_ms) : -1;
 }
 
 void notify_watchdog_tick(uint32_t now_ms) {

@@ -187,10 +187,8 @@ static void switch_line() {
 }
 
 static int follow_wait_ms(uint32_t now) {
-  const uint32_t since = now - follow_since_ms;
-  const uint32_t limit = follow == FOLLOW::kAnswer ? kPortAnswerMs : kPortFollowMs;
   if (follow == FOLLOW::kNone) return -1;
-  return since >= limit ? 0 : static_cast<int>(limit - since);
+  return loop_due_in_ms(now, follow_since_ms, follow == FOLLOW::kAnswer ? kPortAnswerMs : kPortFollowMs);
 }
 
 static void follow_tick(uint32_t now) {
@@ -206,9 +204,7 @@ static void follow_tick(uint32_t now) {
 static const LOOP_CLOCK follow_clock = {follow_wait_ms, follow_tick};
 
 static int open_wait_ms(uint32_t now) {
-  if (!waiting_for_open) return -1;
-  const uint32_t since = now - open_tried_ms;
-  return since >= kOpenRetryMs ? 0 : static_cast<int>(kOpenRetryMs - since);
+  return waiting_for_open ? loop_due_in_ms(now, open_tried_ms, kOpenRetryMs) : -1;
 }
 
 static void open_tick(uint32_t now) {

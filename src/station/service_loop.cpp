@@ -56,6 +56,11 @@ static void squeeze() {
   nwatch = kept;
 }
 
+int loop_due_in_ms(uint32_t now_ms, uint32_t since_ms, uint32_t interval_ms) {
+  const uint32_t since = now_ms - since_ms;
+  return since >= interval_ms ? 0 : static_cast<int>(interval_ms - since);
+}
+
 bool loop_add_clock(const LOOP_CLOCK* clock) {
   if (nclock >= kLoopClockMax) return false;
   clocks[nclock++] = clock;

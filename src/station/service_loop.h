@@ -31,6 +31,10 @@ struct LOOP_CLOCK {
   void (*tick)(uint32_t now_ms);
 };
 
+// Milliseconds from `now_ms` until `interval_ms` have passed since
+// `since_ms` (all on clock_ms, which wraps); 0 when they have.
+int loop_due_in_ms(uint32_t now_ms, uint32_t since_ms, uint32_t interval_ms);
+
 // Adds a clock, which the caller keeps; false when kLoopClockMax are in.
 bool loop_add_clock(const LOOP_CLOCK* clock);
 

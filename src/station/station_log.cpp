@@ -101,9 +101,7 @@ static void on_packet(const ROWAPKT* pkt, uint64_t) {
 }
 
 static int write_out_wait_ms(uint32_t now) {
-  if (!unwritten) return -1;
-  const uint32_t since = now - unwritten_since_ms;
-  return since >= kWriteOutMs ? 0 : static_cast<int>(kWriteOutMs - since);
+  return unwritten ? loop_due_in_ms(now, unwritten_since_ms, kWriteOutMs) : -1;
 }
 
 static void write_out_tick(uint32_t now) {
