@@ -606,6 +606,18 @@ TEST(Terminal, TheScreenFitsTheTerminal) {
   }
 }
 
+// A terminal smaller than 80x24 shows what fits above a notice that says
+// what it needs; the program runs on and ends as usual.
+TEST(Terminal, ATerminalTooSmallSaysWhatItNeeds) {
+  Session s({"--seed=10"}, "", "", 70, 20);
+  ASSERT_TRUE(s.ready());
+  TmuxSession& t = s.term();
+  EXPECT_TRUE(t.wait_for("Terminal is 70x20: ROWATERM needs 80x24")) << t.screen();
+  t.keys("Escape");
+  t.keys("Escape");
+  EXPECT_EQ(t.exit_status(), 0);
+}
+
 // Resizing while it runs re-lays the screen: the status line follows the
 // last row, and the report window the rows in between.
 TEST(Terminal, AResizeReLaysTheScreen) {
