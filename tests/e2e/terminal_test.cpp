@@ -683,6 +683,13 @@ TEST(Terminal, TwoLogsNeverMixInOneFile) {
   ASSERT_TRUE(console.ready());
   const std::string held = "is being written by another program (pid " + std::to_string(station.pid()) + ")";
   EXPECT_TRUE(console.term().wait_for(held)) << console.term().screen();
+  // The console is ended with its keys rather than left to the hang-up of
+  // its terminal: under the leak checker, a console ended by the hang-up was
+  // seen stuck in the check at exit, spinning, long after the test.
+  console.term().keys("Escape");
+  ASSERT_TRUE(console.term().wait_for("Press ESC to exit program")) << console.term().screen();
+  console.term().keys("Escape");
+  EXPECT_EQ(console.term().exit_status(), 0);
   kill(station.pid(), SIGTERM);
   EXPECT_EQ(station.exit_status(), 0);
 }
