@@ -36,7 +36,7 @@ class Terminal : public ::testing::Test {
     ASSERT_EQ(write(pty.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
-  std::string command() const { return kRowaterm + " -c1 --device=" + pty.slave; }
+  std::string command() const { return kRowaterm + " -c1 --device=" + pty.device; }
 
   PTY_PAIR pty;
 };
@@ -229,19 +229,19 @@ class DetachedRowaterm {
 // The keyboard's terminal goes away (the terminal emulator ended): the
 // program ends exactly as on SIGHUP, never spinning on the dead terminal.
 TEST_F(Terminal, AKeyboardHangUpEndsTheProgramLikeSighup) {
-  DetachedRowaterm signalled(pty.slave);
+  DetachedRowaterm signalled(pty.device);
   ASSERT_TRUE(signalled.wait_for("ROWATERM 1.50"));
   kill(signalled.pid(), SIGHUP);
   const int sighup_status = signalled.exit_status();
   ASSERT_GE(sighup_status, 0);
 
-  PTY_PAIR device;
-  ASSERT_TRUE(pty_open(&device));
-  DetachedRowaterm abandoned(device.slave);
+  PTY_PAIR receiver;
+  ASSERT_TRUE(pty_open(&receiver));
+  DetachedRowaterm abandoned(receiver.device);
   ASSERT_TRUE(abandoned.wait_for("ROWATERM 1.50"));
   abandoned.hang_up();
   EXPECT_EQ(abandoned.exit_status(), sighup_status);
-  pty_close_master(&device);
+  pty_close_master(&receiver);
 }
 
 TEST(TerminalSimulate, ShowsDecodedReportsOfTheBuiltInReceiver) {
@@ -332,7 +332,7 @@ TEST(TerminalErrors, ADeviceThatIsNoSerialPortIsReportedWithStatus1) {
 TEST(TerminalErrors, WithoutATerminalSaysSoAndReleasesThePort) {
   PTY_PAIR pty;
   ASSERT_TRUE(pty_open(&pty));
-  const std::string cmd = kRowaterm + " -c1 --device=" + pty.slave + " </dev/null 2>&1 | cat";
+  const std::string cmd = kRowaterm + " -c1 --device=" + pty.device + " </dev/null 2>&1 | cat";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   char buf[512] = {};

@@ -31,31 +31,40 @@ const std::string kRowaterm = std::string(ROWA_BUILD_DIR) + "/rowaterm";
 const std::string kAnnounce = "rowasim: receiver on ";
 constexpr int64_t kFixedTime = kSimFixedTime;
 
-// rowasim running with `args`, and rowaterm in a terminal opening its port.
+// rowasim running with `args`, and rowaterm in a terminal opening its port
+// through the link rowasim keeps, never the pseudo-terminal's own name.
 class Session {
  public:
   // `before` and `after` are shell text around the rowaterm command line.
   explicit Session(const std::vector<std::string>& args, const std::string& after = "",
                    const std::string& before = "", int cols = 80, int term_rows = 25)
-      : sim_(with_program(args)) {
+      : link_(dir_.file("receiver")), sim_(with_program(args, link_)) {
     const std::string line = sim_.first_line();
-    if (line.rfind(kAnnounce, 0) == 0) device_ = line.substr(kAnnounce.size());
+    if (line.rfind(kAnnounce, 0) == 0) device_ = link_;
     term_ = std::make_unique<TmuxSession>(before + rowaterm_command() + after, cols, term_rows);
   }
+  // rowaterm may outlive its terminal for a moment, and rowasim, killed,
+  // leaves its link at a name the kernel gives the next pseudo-terminal
+  // opened: the link goes first, so rowaterm finds no device rather than
+  // another test's.
+  ~Session() { unlink(link_.c_str()); }
 
   bool ready() const { return !device_.empty(); }
   TmuxSession& term() { return *term_; }
   std::string rowaterm_command() const { return kRowaterm + " -c1 --device=" + device_; }
 
  private:
-  static std::vector<std::string> with_program(std::vector<std::string> args) {
+  static std::vector<std::string> with_program(std::vector<std::string> args, const std::string& link) {
     args.insert(args.begin(), kRowasim);
+    args.push_back("--link=" + link);
     bool timed = false;
     for (const std::string& a : args) timed |= a.rfind("--fixed-time=", 0) == 0;
     if (!timed) args.push_back(kSimAtFixedTime);
     return args;
   }
 
+  ScratchDir dir_{ScratchDir::kStayOutside};
+  std::string link_;
   ChildProcess sim_;
   std::string device_;
   std::unique_ptr<TmuxSession> term_;
@@ -668,11 +677,12 @@ TEST(Terminal, TwoLogsNeverMixInOneFile) {
     s->term().keys("Escape");
     EXPECT_EQ(s->term().exit_status(), 0);
   }
-  ScratchDir station_dir(ScratchDir::kStayOutside);
-  ChildProcess sim({kRowasim, kSimAtFixedTime, "--seed=8"});
+  ScratchDir station_dir(ScratchDir::kStayOutside), link_dir(ScratchDir::kStayOutside);
+  const std::string link = link_dir.file("receiver");
+  ChildProcess sim({kRowasim, kSimAtFixedTime, "--seed=8", "--link=" + link});
   const std::string line = sim.first_line();
   ASSERT_EQ(line.rfind(kAnnounce, 0), 0u) << line;
-  ChildProcess station({std::string(ROWA_BUILD_DIR) + "/rowastation", "--device=" + line.substr(kAnnounce.size()),
+  ChildProcess station({std::string(ROWA_BUILD_DIR) + "/rowastation", "--device=" + link,
                         "--log-dir=" + station_dir.path(), "--poll=0"});
   EXPECT_TRUE(TmuxSession::poll(10.0, [&] {
     for (const auto& e : std::filesystem::directory_iterator(station_dir.path()))

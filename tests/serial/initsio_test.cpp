@@ -208,16 +208,16 @@ TEST_F(SetupFailure, DeviceLockedByAnotherOpen) {
   for (const auto& c : cases) {
     PTY_PAIR pty;
     ASSERT_TRUE(pty_open(&pty)) << c.name;
-    const int holder = open(pty.slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int holder = open(pty.device, O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0) << c.name;
     if (c.exclusive) {
       ASSERT_EQ(ioctl(holder, TIOCEXCL), 0) << c.name;
     }
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0) << c.name;
-    ASSERT_EQ(serial_set_device(pty.slave), 0) << c.name;
+    ASSERT_EQ(serial_set_device(pty.device), 0) << c.name;
     const std::string lines = said({1, 7, 3, 0, 8});
     EXPECT_TRUE(
-        matches(lines, std::string(kReasonOnly) + regex_escape(pty.slave) + ": another program is using the device\n$"))
+        matches(lines, std::string(kReasonOnly) + regex_escape(pty.device) + ": another program is using the device\n$"))
         << c.name << ": " << lines;
     int exclusive = -1;
     ASSERT_EQ(ioctl(holder, TIOCGEXCL, &exclusive), 0) << c.name;
@@ -230,7 +230,7 @@ TEST_F(SetupFailure, DeviceLockedByAnotherOpen) {
 TEST_F(SetupFailure, DeviceHeldExclusivelyByAnotherProgram) {
   PTY_PAIR pty;
   ASSERT_TRUE(pty_open(&pty));
-  const int holder = open(pty.slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int holder = open(pty.device, O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
   // Only root gets past exclusive use; the child opens as another user, who
@@ -238,9 +238,9 @@ TEST_F(SetupFailure, DeviceHeldExclusivelyByAnotherProgram) {
   if (geteuid() == 0) {
     ASSERT_EQ(fchmod(holder, 0666), 0);
   }
-  ASSERT_EQ(serial_set_device(pty.slave), 0);
+  ASSERT_EQ(serial_set_device(pty.device), 0);
   EXPECT_EXIT(open_in_child({1, 7, 3, 0, 8}), ::testing::ExitedWithCode(1),
-              std::string(kReasonOnly) + pty.slave + ": another program is using the device\n$");
+              std::string(kReasonOnly) + regex_escape(pty.device) + ": another program is using the device\n$");
   close(holder);
   pty_close_master(&pty);
 }

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "pty_pair.h"
-#include "scratch_dir.h"
 #include "ring_reader.h"
 #include "serial/serial.h"
 #include "serial/tty_attrs.h"
@@ -36,7 +35,7 @@ class PtySerial : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(pty_open(&pty));
     serial_use_device(nullptr);
-    ASSERT_EQ(serial_set_device(pty.slave), 0);
+    ASSERT_EQ(serial_set_device(pty.device), 0);
   }
   void TearDown() override {
     closeserial();
@@ -262,7 +261,7 @@ TEST_F(PtySerial, OpensOverTheSettingsAKilledRunLeft) {
     ASSERT_EQ(left.c_cflag & PARENB, 0u) << c.name << ": a pseudo-terminal holds no parity";
 
     char err[kDeviceErrorSize] = "";
-    ASSERT_EQ(tty_device()->open(pty.slave, &c.now, err, sizeof err), 0) << c.name << ": " << err;
+    ASSERT_EQ(tty_device()->open(pty.device, &c.now, err, sizeof err), 0) << c.name << ": " << err;
     termios t;
     ASSERT_EQ(tcgetattr(pty.master, &t), 0) << c.name;
     EXPECT_EQ(t.c_cflag & (PARENB | PARODD), c.parity) << c.name;
@@ -291,7 +290,7 @@ TEST_F(PtySerial, CloseRestoresSettingsAndUnlocks) {
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(after.c_cflag, before.c_cflag);
 
-  const int fd = open(pty.slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd = open(pty.device, O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(fd, 0) << "exclusive use must end with the close";
   EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "the lock must end with the close";
   close(fd);
@@ -353,7 +352,7 @@ TEST_F(PtySerial, ReopenAfterLossWorksOnANewDevice) {
   ASSERT_TRUE(serial_device_lost());
 
   ASSERT_TRUE(pty_open(&pty));
-  ASSERT_EQ(serial_set_device(pty.slave), 0);
+  ASSERT_EQ(serial_set_device(pty.device), 0);
   initsio(&pd);
   EXPECT_FALSE(serial_device_lost());
   const uint8_t b = 0x10;
@@ -368,22 +367,10 @@ bool eventually(F done) {
   return done();
 }
 
-// Points the symbolic link `link` at `target` in one step, as a device
-// manager renames an adapter's name into place.
-void point_link(const std::string& link, const char* target) {
-  const std::string tmp = link + ".new";
-  ASSERT_EQ(symlink(target, tmp.c_str()), 0);
-  ASSERT_EQ(rename(tmp.c_str(), link.c_str()), 0);
-}
-
 // Unplugged and plugged in again under the same name: the driver opens the
 // new device with the settings in use, a change made while it was away
 // included, and with the input that waited there discarded.
 TEST_F(PtySerial, LostDeviceBehindALinkIsReopenedWithTheSettingsInUse) {
-  ScratchDir dir(ScratchDir::kStayOutside);
-  const std::string link = dir.file("receiver");
-  point_link(link, pty.slave);
-  ASSERT_EQ(serial_set_device(link.c_str()), 0);
   initsio(&pd);
   const uint32_t losses = serial_loss_count(), returns = serial_back_count();
 
@@ -407,7 +394,9 @@ TEST_F(PtySerial, LostDeviceBehindALinkIsReopenedWithTheSettingsInUse) {
   cfmakeraw(&raw);
   ASSERT_EQ(tcsetattr(again.master, TCSANOW, &raw), 0);
   ASSERT_EQ(write(again.master, "stale", 5), 5);
-  point_link(link, again.slave);
+  // Plugged in under the name the driver was given, once the stale input
+  // waits there.
+  ASSERT_TRUE(pty_point_link(pty.device, again.slave));
   ASSERT_TRUE(eventually([] { return serial_device_lost() == 0; }));
   EXPECT_EQ(serial_back_count(), returns + 1);
 
@@ -435,7 +424,7 @@ TEST_F(PtySerial, LostDeviceBehindALinkIsReopenedWithTheSettingsInUse) {
 TEST_F(PtySerial, ALossKeepsTheBytesReceivedAndGivesTheLockBack) {
   // Held open by the test from before, so the device lives on after the
   // hang-up and its lock can be looked at.
-  const int held = open(pty.slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int held = open(pty.device, O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   initsio(&pd);
   ASSERT_NE(flock(held, LOCK_EX | LOCK_NB), 0) << "the driver holds the lock";

@@ -81,7 +81,7 @@ TEST_F(StationOnPty, UnderTheJournalEachLineCarriesItsPriority) {
   std::string seen;
   ASSERT_TRUE(read_until(console.fd, &seen, sentence.size()));
   pty_close_master(&pty);
-  EXPECT_NE(station->wait_for("\n<4>device " + std::string(pty.slave) + " lost"), std::string::npos)
+  EXPECT_NE(station->wait_for("\n<4>device " + std::string(pty.device) + " lost"), std::string::npos)
       << station->messages();
   EXPECT_EQ(station->stop(SIGINT), 0);
   const std::string& said = station->messages();

@@ -44,7 +44,7 @@ class StationOnPty : public ::testing::Test {
   // read-only console ports and `extra` options.
   void start(const std::vector<std::string>& extra = {}, const std::vector<std::string>& env = {}, rlim_t max_fds = 0) {
     ASSERT_TRUE(pty_open(&pty));
-    std::vector<std::string> args = {std::string("--device=") + pty.slave, "--listen=0", "--listen-ro=0",
+    std::vector<std::string> args = {std::string("--device=") + pty.device, "--listen=0", "--listen-ro=0",
                                      "--log-dir=" + logs.path()};
     args.insert(args.end(), extra.begin(), extra.end());
     station = std::make_unique<StationRun>(args, env, max_fds);

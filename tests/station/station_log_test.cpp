@@ -160,9 +160,9 @@ TEST(StationLog, ASecondStationOnTheDirectoryIsRefused) {
   PTY_PAIR one, two;
   ASSERT_TRUE(pty_open(&one));
   ASSERT_TRUE(pty_open(&two));
-  StationRun first({std::string("--device=") + one.slave, "--log-dir=" + dir.path()});
+  StationRun first({std::string("--device=") + one.device, "--log-dir=" + dir.path()});
   ASSERT_NE(first.wait_for("started on"), std::string::npos) << first.messages();
-  StationRun second({std::string("--device=") + two.slave, "--log-dir=" + dir.path()});
+  StationRun second({std::string("--device=") + two.device, "--log-dir=" + dir.path()});
   EXPECT_EQ(second.exit_status(), 1);
   EXPECT_EQ(second.messages(), "rowastation: log directory " + dir.path() + "/ is in use by rowastation, pid " +
                                    std::to_string(first.pid()) + "\n");
