@@ -55,10 +55,15 @@ void history_reset() {
 
 void history_tick(const MON_STATE* s, uint32_t now_ms, double wall_s, double stale_s) {
   std::lock_guard<std::mutex> hold(history_lock);
-  // A clock set back starts the spacing again rather than stopping it.
-  if (wall_s - last_wall_s < kHistoryEverySeconds && wall_s >= last_wall_s) return;
+  const HISTORY_SAMPLE h = sample_of(s, now_ms, wall_s, stale_s);
+  const HISTORY_SAMPLE* last = count ? &ring[(head + count - 1) % kHistorySamples] : nullptr;
+  // A change is sampled when it happens, so a short loss shows to a page
+  // opened later too; a clock set back starts the spacing again rather
+  // than stopping it.
+  const bool changed = last && (h.link != last->link || h.fix != last->fix);
+  if (!changed && wall_s - last_wall_s < kHistoryEverySeconds && wall_s >= last_wall_s) return;
   last_wall_s = wall_s;
-  ring[(head + count) % kHistorySamples] = sample_of(s, now_ms, wall_s, stale_s);
+  ring[(head + count) % kHistorySamples] = h;
   if (count < kHistorySamples) {
     ++count;
   } else {
@@ -69,9 +74,13 @@ void history_tick(const MON_STATE* s, uint32_t now_ms, double wall_s, double sta
 void history_json(TEXT_OUT* out) {
   std::lock_guard<std::mutex> hold(history_lock);
   out_printf(out, "{\"interval_s\":%d,\"samples\":[", kHistoryEverySeconds);
-  for (int i = 0; i < count; ++i) {
+  // The ring may hold more than the hour when little changed.
+  const double from_s = count ? ring[(head + count - 1) % kHistorySamples].wall_s - 3600 : 0;
+  int first = 0;
+  while (first < count && ring[(head + first) % kHistorySamples].wall_s < from_s) ++first;
+  for (int i = first; i < count; ++i) {
     const HISTORY_SAMPLE& h = ring[(head + i) % kHistorySamples];
-    out_printf(out, "%s{\"t\":%.3f,\"link\":%s,\"fix\":%u,", i ? "," : "", h.wall_s, h.link ? "true" : "false", h.fix);
+    out_printf(out, "%s{\"t\":%.3f,\"link\":%s,\"fix\":%u,", i > first ? "," : "", h.wall_s, h.link ? "true" : "false", h.fix);
     if (h.svs_used >= 0) {
       out_printf(out, "\"svs_used\":%d,", h.svs_used);
     } else {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "monitor/event_buffer.h"
 #include "monitor/http_routes.h"
@@ -33,13 +34,15 @@ class History : public ::testing::Test {
   }
 };
 
-// A fix of three satellites, two of them in the selection, at `ms`.
+// A fix of three satellites, two of them in the selection, at `ms`,
+// published as the station does once everything received is noted.
 void fix_at(uint32_t ms) {
   mon_note_report(tracking(3, 12, 40, 90).get(), ms);
   mon_note_report(tracking(7, 9, 10, 270).get(), ms);
   mon_note_report(tracking(9, 7, 60, 0).get(), ms);
   mon_note_report(selection({3, 9}, 3, 1.75f, 0.875f).get(), ms);
   mon_note_report(position(46.9, 7.4, 600).get(), ms);
+  mon_flush();
 }
 
 TEST_F(History, SamplesTheStateEveryTenSecondsWithEachTrackedSatellite) {
@@ -90,9 +93,49 @@ TEST_F(History, KeepsTheLastHourOnly) {
   const int ticks = kHistorySamples + 25;
   for (int i = 0; i < ticks; ++i) history_tick(&s, 0, kWall0 + i * kHistoryEverySeconds, kStale);
   const nlohmann::json h = json();
-  ASSERT_EQ(h["samples"].size(), static_cast<size_t>(kHistorySamples));
-  EXPECT_DOUBLE_EQ(h["samples"][0]["t"].get<double>(), kWall0 + 25.0 * kHistoryEverySeconds) << "oldest first";
-  EXPECT_DOUBLE_EQ(h["samples"].back()["t"].get<double>(), kWall0 + (ticks - 1.0) * kHistoryEverySeconds);
+  ASSERT_EQ(h["samples"].size(), static_cast<size_t>(kHistoryHourSamples));
+  const double last = kWall0 + (ticks - 1.0) * kHistoryEverySeconds;
+  EXPECT_DOUBLE_EQ(h["samples"][0]["t"].get<double>(), last - 3600) << "oldest first";
+  EXPECT_DOUBLE_EQ(h["samples"].back()["t"].get<double>(), last);
+}
+
+// A link lost and back, and a fix lost and back, between two samples of
+// the interval are sampled when they happen; a state that stays is not.
+TEST_F(History, ChangesAreSampledWhenTheyHappen) {
+  MON_LINE up = {};
+  up.connected = true;
+  const MON_LINE down = {};
+  const struct {
+    double t;
+    bool link;
+    bool fix;
+  } steps[] = {{0, true, true},   {1, true, true},  {3, false, true}, {4, false, true},
+               {6, true, true},   {8, true, false}, {9, true, false}, {10, true, true},
+               {11, true, true},  {20, true, true}, {25, true, true}, {30, true, true}};
+  std::vector<double> want;
+  bool link = false, fix = false;
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+    const auto& st = steps[i];
+    const uint32_t ms = static_cast<uint32_t>(st.t * 1000);
+    mon_note_line(st.link ? up : down);
+    if (st.fix) fix_at(ms);
+    mon_flush();
+    MON_STATE s = snap();
+    // A fix let go stale counts as none: move the state's clock past it.
+    const uint32_t seen = st.fix ? ms : ms + 20000;
+    history_tick(&s, seen, kWall0 + st.t, kStale);
+    const bool due = want.empty() || st.t - want.back() >= kHistoryEverySeconds;
+    if (due || st.link != link || st.fix != fix) want.push_back(st.t);
+    link = st.link;
+    fix = st.fix;
+  }
+  const nlohmann::json h = json();
+  ASSERT_EQ(h["samples"].size(), want.size()) << h.dump();
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_DOUBLE_EQ(h["samples"][i]["t"].get<double>(), kWall0 + want[i]) << i;
+  EXPECT_EQ(h["samples"][1]["link"], false) << "lost at 3 s";
+  EXPECT_EQ(h["samples"][2]["link"], true) << "back at 6 s";
+  EXPECT_EQ(h["samples"][3]["fix"], 0) << "no fix at 8 s";
+  EXPECT_EQ(h["samples"][4]["fix"], 3) << "the fix back at 10 s";
 }
 
 TEST_F(History, AClockSetBackStartsTheSpacingAgain) {
@@ -116,13 +159,22 @@ TEST_F(History, AFullHourFitsTheRouteWithTheEvents) {
   mon_note_report(selection({1, 2, 3, 4, 5, 6, 7, 8}, 3).get(), 0);
   mon_note_report(position(46.9, 7.4, 600).get(), 0);
   mon_flush();
-  const MON_STATE s = snap();
-  for (int i = 0; i < kHistorySamples; ++i) history_tick(&s, 0, kWall0 + i * kHistoryEverySeconds, kStale);
+  // The worst case: the link coming and going every second fills the ring
+  // within the hour.
+  MON_LINE up = {};
+  up.connected = true;
+  for (int i = 0; i < kHistorySamples; ++i) {
+    mon_note_line(i % 2 ? MON_LINE{} : up);
+    const MON_STATE s = snap();
+    history_tick(&s, 0, kWall0 + i, kStale);
+  }
   HTTP_REPLY r;
   http_route({"GET", "/api/history", nullptr, nullptr, nullptr, nullptr}, &r);
   ASSERT_EQ(r.status, 200) << std::string(r.text, r.text_len);
   const nlohmann::json h = nlohmann::json::parse(std::string(r.text, r.text_len));
   ASSERT_EQ(h["samples"].size(), static_cast<size_t>(kHistorySamples));
+  EXPECT_EQ(h["samples"][0]["link"], true);
+  EXPECT_EQ(h["samples"][1]["link"], false);
   EXPECT_EQ(h["samples"].back()["sats"].size(), static_cast<size_t>(kHistorySats));
   ASSERT_EQ(h["events"].size(), 2u);
   EXPECT_EQ(h["events"][0]["type"], "link");
