@@ -447,8 +447,11 @@ async function start() {
   window.addEventListener('resize', () => { for (const c of Object.values(page.charts)) c.setSize({ width: Math.max(240, c.root.parentElement.clientWidth), height: 160 }); });
   connectEvents();
   // Ages and the link keep moving while the receiver is silent.
+  // A page nobody looks at (a tab in the background) asks nothing; it
+  // catches up when shown again.
+  document.addEventListener('visibilitychange', () => { if (!document.hidden && page.online) refreshState(); });
   setInterval(() => {
-    if (!page.online) return;
+    if (!page.online || document.hidden) return;
     if (Date.now() - page.lastState >= kStateEveryMs) {
       refreshState();
     } else if (page.state) {
