@@ -15,6 +15,18 @@ constexpr long long kGpsEpochUnix = 315964800;
 
 bool in_week(double tow) { return tow >= 0.0 && tow < kWeekSeconds; }
 
+// "YYYY-MM-DDTHH:MM:SS.mmmZ" and its closing 0.
+constexpr size_t kIsoSize = 25;
+
+// Writes `v` (0 or more) as exactly `width` decimal digits; returns the end.
+char* put_digits(char* d, int v, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    d[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return d + width;
+}
+
 }  // namespace
 
 bool gps_time_report(const ROWAPKT* rpt, GPS_TIME_REPORT* t) {
@@ -50,8 +62,30 @@ bool gps_to_iso_utc(int week, double tow, double utc_offset, char* out, size_t n
   const time_t secs = static_cast<time_t>(ms / 1000);
   tm t;
   if (!gmtime_r(&secs, &t)) return false;
-  snprintf(out, n, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-           t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
+  const int year = t.tm_year + 1900;
+  if (year < 0 || year > 9999 || n < kIsoSize) {
+    snprintf(out, n, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", year, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+             t.tm_sec, static_cast<int>(ms % 1000));
+    return true;
+  }
+  // Every report with a time of its own gives one, so the digits are put
+  // in place rather than formatted.
+  char* d = out;
+  d = put_digits(d, year, 4);
+  *d++ = '-';
+  d = put_digits(d, t.tm_mon + 1, 2);
+  *d++ = '-';
+  d = put_digits(d, t.tm_mday, 2);
+  *d++ = 'T';
+  d = put_digits(d, t.tm_hour, 2);
+  *d++ = ':';
+  d = put_digits(d, t.tm_min, 2);
+  *d++ = ':';
+  d = put_digits(d, t.tm_sec, 2);
+  *d++ = '.';
+  d = put_digits(d, static_cast<int>(ms % 1000), 3);
+  *d++ = 'Z';
+  *d = '\0';
   return true;
 }
 

@@ -22,7 +22,13 @@ void put(JSON_LINE* out, const char* s, size_t n) {
   out->len += n;
 }
 
-void put_c(JSON_LINE* out, char c) { put(out, &c, 1); }
+void put_c(JSON_LINE* out, char c) {
+  if (out->overflow || out->len + 1 > kJsonLineSize - kReserve) {
+    out->overflow = true;
+    return;
+  }
+  out->buf[out->len++] = c;
+}
 
 const char kHex[] = "0123456789abcdef";
 
@@ -59,7 +65,17 @@ size_t escape(uint8_t c, char* e) {
   }
 }
 
-bool needs_escape(uint8_t c) { return c < 0x20 || c == 0x7F || c == '"' || c == '\\'; }
+constexpr bool needs_escape(uint8_t c) { return c < 0x20 || c == 0x7F || c == '"' || c == '\\'; }
+
+// The bytes written as they are: ASCII that needs no escape. Looked up
+// once a byte for every name and text of every line.
+struct PLAIN_BYTES {
+  bool is[256];
+  constexpr PLAIN_BYTES() : is() {
+    for (int c = 0; c < 0x80; ++c) is[c] = !needs_escape(static_cast<uint8_t>(c));
+  }
+};
+constexpr PLAIN_BYTES kPlain;
 
 // Writes a member name with its quotes. Names are this program's own
 // identifiers; they are escaped all the same, and any byte above 0x7F is
@@ -69,7 +85,7 @@ void put_key(JSON_LINE* out, const char* s) {
   const char* run = s;
   for (; *s; ++s) {
     const uint8_t c = static_cast<uint8_t>(*s);
-    if (!needs_escape(c) && c < 0x80) continue;
+    if (kPlain.is[c]) continue;
     put(out, run, static_cast<size_t>(s - run));
     char e[8];
     if (c < 0x80) put(out, e, escape(c, e));
@@ -287,20 +303,18 @@ void json_label(JSON_LINE* out, const char* key, const char* s) {
 void json_cp437(JSON_LINE* out, const char* key, const uint8_t* s, size_t n) {
   member(out, key);
   put_c(out, '"');
+  // Plain ASCII, most of any text, goes in runs of one copy each.
+  size_t run = 0;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t c = s[i];
+    if (kPlain.is[c]) continue;
+    put(out, reinterpret_cast<const char*>(s + run), i - run);
+    run = i + 1;
     char e[8];
-    size_t k;
-    if (needs_escape(c)) {
-      k = escape(c, e);
-    } else if (c < 0x80) {
-      e[0] = static_cast<char>(c);
-      k = 1;
-    } else {
-      k = static_cast<size_t>(cp437_to_utf8(c, e));
-    }
+    const size_t k = needs_escape(c) ? escape(c, e) : static_cast<size_t>(cp437_to_utf8(c, e));
     put(out, e, k);
   }
+  put(out, reinterpret_cast<const char*>(s + run), n - run);
   put_c(out, '"');
 }
 
