@@ -92,6 +92,9 @@ TEST(JsonLine, UtcOfGpsTimes) {
       // Rounded to the millisecond, carrying into the seconds.
       {2000, 17.9994, 18.0, "2018-05-05T23:59:59.999Z"},
       {2000, 17.9996, 18.0, "2018-05-06T00:00:00.000Z"},
+      // Every field padded with its zeros, and the last week a report can give.
+      {2300, 345600.05, 18.0, "2024-02-07T23:59:42.050Z"},
+      {32767, 604799.0, 0.0, "2608-01-09T23:59:59.000Z"},
       {-1, 0.0, 0.0, nullptr},
       {2000, 604800.0, 0.0, nullptr},
       {2000, -0.5, 0.0, nullptr},
