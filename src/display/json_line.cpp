@@ -142,14 +142,32 @@ void note_bad(JSON_LINE* out, const char* key, uint64_t bits, int bytes) {
 // Starts a member: the comma before it and its key inside an object.
 void member(JSON_LINE* out, const char* key) {
   JSON_FRAME& f = out->frames[out->depth - 1];
-  if (f.has_member) put_c(out, ',');
+  const bool comma = f.has_member;
   f.has_member = true;
   if (f.array) {
+    if (comma) put_c(out, ',');
     ++f.index;
-  } else {
-    put_key(out, key ? key : "");
-    put_c(out, ':');
+    return;
   }
+  if (!key) key = "";
+  // A name with nothing to escape, as every name of ours is, goes with its
+  // comma, quotes and colon in one step: every member starts here.
+  size_t n = 0;
+  while (kPlain.is[static_cast<uint8_t>(key[n])]) ++n;
+  if (key[n] == '\0' && !out->overflow && out->len + n + 4 <= kJsonLineSize - kReserve) {
+    char* d = out->buf + out->len;
+    if (comma) *d++ = ',';
+    *d++ = '"';
+    std::memcpy(d, key, n);
+    d += n;
+    *d++ = '"';
+    *d++ = ':';
+    out->len = static_cast<size_t>(d - out->buf);
+    return;
+  }
+  if (comma) put_c(out, ',');
+  put_key(out, key);
+  put_c(out, ':');
 }
 
 void open(JSON_LINE* out, const char* key, bool array) {

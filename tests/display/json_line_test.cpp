@@ -71,6 +71,29 @@ TEST(JsonLine, ArraysObjectsAndNumbers) {
             "{\"offset\":-5,\"big\":18446744073709551615,\"list\":[0.1,1e+300,{\"ok\":true}],\"text\":\"a\\\\b\"}\n");
 }
 
+// Names are escaped like any text and bytes above 0x7F are left out of
+// them, first member or not.
+TEST(JsonLine, MemberNamesAreEscaped) {
+  struct {
+    const char* name;
+    const char* key;
+    const char* out;  // the object with members 1 and 2 both named `key`
+  } cases[] = {
+      {"plain", "sv_prn", R"({"sv_prn":1,"sv_prn":2})"},
+      {"empty", "", R"({"":1,"":2})"},
+      {"quote and backslash", "a\"b\\c", R"({"a\"b\\c":1,"a\"b\\c":2})"},
+      {"control bytes", "t\tn\n\x01\x7f", R"({"t\tn\n\u0001\u007f":1,"t\tn\n\u0001\u007f":2})"},
+      {"high bytes left out", "d\xc3\xa9g", R"({"dg":1,"dg":2})"},
+  };
+  static JSON_LINE line;
+  for (const auto& c : cases) {
+    json_begin(&line);
+    json_uint(&line, c.key, 1);
+    json_uint(&line, c.key, 2);
+    EXPECT_EQ(line_text(&line), std::string(c.out) + "\n") << c.name;
+  }
+}
+
 TEST(JsonLine, AnObjectThatDoesNotFitBecomesAnErrorObject) {
   static JSON_LINE line;
   static uint8_t big[kJsonLineSize];
