@@ -1,5 +1,7 @@
 #include "console/pc_port.h"
 
+#include <cstdio>
+
 #include "console/prompts.h"
 #include "console/windows.h"
 #include "display/text_tables.h"
@@ -61,9 +63,19 @@ static bool offer_shortcut(PORT_DEF* pdef, const PORT_SETTING& s, const char* qu
   return true;
 }
 
+// The speed is shown as its figure, not by the dialog's table: a line set
+// on the command line may run at a speed the dialog does not offer (75 to
+// 2400, 57600 and up), and the current setting still names it. For the
+// speeds offered the figure is the table's text.
 static void show_setting(const char* fmt, const PORT_SETTING& s) {
-  scr_printf(fmt, table_text(st_baud_text_app, static_cast<unsigned>(s.baud_code), kUnknownSetting),
-             table_text(databit_text_app, static_cast<unsigned>(s.databits), kUnknownSetting),
+  char speed[12];
+  const long baud = baud_speed(s.baud_code);
+  if (baud != 0) {
+    snprintf(speed, sizeof speed, "%ld", baud);
+  } else {
+    snprintf(speed, sizeof speed, "%s", kUnknownSetting);
+  }
+  scr_printf(fmt, speed, table_text(databit_text_app, static_cast<unsigned>(s.databits), kUnknownSetting),
              table_text(parity_dos, static_cast<unsigned>(s.parity_code / 8), kUnknownSetting),
              table_text(stopbit_text, static_cast<unsigned>(s.stopbits), kUnknownSetting));
 }

@@ -90,10 +90,8 @@ static uint32_t quiet_ms(uint32_t now) {
 
 // "9600 8-O-1": speed, data bits, parity letter, stop bits.
 static void settings_text(char* out, size_t n) {
-  const int code = pdef.baud_code;
-  const unsigned speed = code >= 0 && code <= 9 ? 75u << code : 0;
   const char parity = pdef.parity_code == 8 ? 'O' : pdef.parity_code == 24 ? 'E' : 'N';
-  snprintf(out, n, "%u %d-%c-%d", speed, pdef.databits + 5, parity, pdef.stopbits + 1);
+  snprintf(out, n, "%ld %d-%c-%d", baud_speed(pdef.baud_code), pdef.databits + 5, parity, pdef.stopbits + 1);
 }
 
 // A byte count in the units people read sizes in: 512 B, 12.3 kB, 4.5 MB.

@@ -15,9 +15,6 @@ static void say(char* why, size_t n, const char* fmt, ...) {
   va_end(ap);
 }
 
-// The speeds the port can be set to, by baud code.
-constexpr long kLineSpeeds[] = {75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
-
 bool parse_line_settings(const char* text, PORT_DEF* out, char* why, size_t n) {
   char copy[64];
   const size_t len = std::strlen(text);
@@ -34,13 +31,14 @@ bool parse_line_settings(const char* text, PORT_DEF* out, char* why, size_t n) {
     if (p) *p++ = '\0';
   }
   int code = -1;
-  for (int c = 0; c < static_cast<int>(sizeof kLineSpeeds / sizeof kLineSpeeds[0]); ++c) {
+  for (int c = 0; c < kBaudCodes; ++c) {
     char speed[12];
-    snprintf(speed, sizeof speed, "%ld", kLineSpeeds[c]);
+    snprintf(speed, sizeof speed, "%ld", kBaudSpeeds[c]);
     if (std::strcmp(part[0], speed) == 0) code = c;
   }
   if (code < 0) {
-    say(why, n, "speed '%s': give 75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200 or 38400", part[0]);
+    say(why, n, "speed '%s': give 75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 or 230400",
+        part[0]);
     return false;
   }
   const char* data = part[1];

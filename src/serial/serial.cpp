@@ -399,20 +399,21 @@ void sio_error_print(const SIO_ERROR* error, const char* program, FILE* out) {
   if (error->detail[0] != '\0') fprintf(out, "%s: %s\n", program, error->detail);
 }
 
+long baud_speed(int code) { return code >= 0 && code < kBaudCodes ? kBaudSpeeds[code] : 0; }
+
 // The message of the first settings check that fails, in the order the
 // checks are made, or false when all pass.
 static bool settings_error(const PORT_DEF* pdef, char* message, size_t size) {
-  // Shifting by a negative or huge count is undefined; such a code gives the
-  // speed 0 that a 16-bit shift by 16 or more gives anyway.
   const int code = pdef->baud_code;
-  const uint16_t speed = (code >= 0 && code < 16) ? static_cast<uint16_t>(75u << code) : 0;
   const int bits = pdef->databits + 5;
   const int stop = pdef->stopbits + 1;
   const int parity = pdef->parity_code;
-  // Codes 10 to 15 give a nonzero speed that no terminal device can be set
-  // to; they are refused with the same message as speed 0.
-  if (speed == 0 || code > 9) {
-    snprintf(message, size, "Serial Port setup error: baud rate = %d.", speed);
+  if (baud_speed(code) == 0) {
+    // The figure shown is what the 16-bit 75 << code makes of a code that
+    // names no speed; a negative or huge count, undefined to shift by, shows
+    // the 0 that a shift by 16 or more gives anyway.
+    const uint16_t shown = (code >= 0 && code < 16) ? static_cast<uint16_t>(75u << code) : 0;
+    snprintf(message, size, "Serial Port setup error: baud rate = %d.", shown);
   } else if (bits < 5 || bits > 8) {
     snprintf(message, size, "Serial Port setup error: databits = %d.", bits);
   } else if (stop != 1 && stop != 2) {

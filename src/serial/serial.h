@@ -12,18 +12,27 @@
 // The serial port and its settings as codes.
 struct PORT_DEF {
   int16_t port;         // 1 or 2; 0 is refused by initsio
-  int16_t baud_code;    // speed = 75 << baud_code baud; 0..9 for 75..38400
+  int16_t baud_code;    // speed: baud_speed(baud_code)
   int16_t databits;     // data bits minus 5: 0..3
   int16_t stopbits;     // stop bits minus 1: 0 or 1
   int16_t parity_code;  // 0 none, 8 odd, 24 even
 };
+
+// Speed in baud by baud code. Codes 0..9 are 75 << code (75..38400); the
+// faster rates of today's receivers and adapters follow in 10..12.
+constexpr long kBaudSpeeds[] = {75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
+constexpr int kBaudCodes = static_cast<int>(sizeof kBaudSpeeds / sizeof kBaudSpeeds[0]);
+
+// The speed in baud of baud code `code`, or 0 for a code that names none.
+long baud_speed(int code);
 
 // PORT_DEF parity codes of none, odd and even, in the order the receiver's
 // port settings and the dialogs number them.
 constexpr int16_t kParityCodes[3] = {0, 8, 24};
 
 // Ring storage, every byte usable: at 38400 baud, the fastest speed the
-// dialogs set, the main flow may fall 17 seconds behind. A power of two.
+// dialogs set, the main flow may fall 17 seconds behind (at 115200 set by
+// the command line, nearly 6). A power of two.
 constexpr int kSiobufSize = 65536;
 constexpr int kDevicePathSize = 256;    // longest device path plus its NUL
 constexpr int kPutCharTimeoutMs = 100;  // how long put_char waits for the device

@@ -21,7 +21,9 @@
 #include "serial/serial.h"
 #include "serial/tty_attrs.h"
 
-static const speed_t kSpeeds[] = {B75, B150, B300, B600, B1200, B2400, B4800, B9600, B19200, B38400};
+static const speed_t kSpeeds[] = {B75,   B150,   B300,   B600,   B1200,   B2400,  B4800,
+                                  B9600, B19200, B38400, B57600, B115200, B230400};
+static_assert(sizeof kSpeeds / sizeof kSpeeds[0] == kBaudCodes, "a terminal speed for every baud code");
 static const tcflag_t kCharSizes[] = {CS5, CS6, CS7, CS8};
 
 static int tty_fd = -1;
@@ -112,7 +114,7 @@ static void release_tty() {
 // a line discipline) outlives the open.
 int tty_line_attrs(const PORT_DEF* pdef, termios* t) {
   const int parity = pdef->parity_code;
-  if (pdef->baud_code < 0 || pdef->baud_code > 9 || pdef->databits < 0 || pdef->databits > 3 || pdef->stopbits < 0 ||
+  if (baud_speed(pdef->baud_code) == 0 || pdef->databits < 0 || pdef->databits > 3 || pdef->stopbits < 0 ||
       pdef->stopbits > 1 || (parity != 0 && parity != 8 && parity != 24)) {
     return -1;
   }

@@ -159,7 +159,8 @@ bool stream_send_packet(const ROWAPKT* pkt) {
 }
 
 // Receiver port codes (0xBC: speed index, data bits, parity, stop bits) to
-// the driver's; only the speeds the driver can set are followed.
+// the driver's. The receiver's speed indexes 0..9 are the driver's baud
+// codes; any other is not followed.
 static bool line_of_port_cfg(const uint8_t* cfg, PORT_DEF* out) {
   if (cfg[1] > 9 || cfg[1] != cfg[2] || cfg[3] > 3 || cfg[4] > 2 || cfg[5] > 1) return false;
   *out = line;
@@ -182,8 +183,8 @@ static void switch_line() {
   stream_drain();
   line = next;
   open_line();
-  say(SAY_LEVEL::kInfo, "following the receiver's port change: %d baud, %d data bits, parity code %d, %d stop bits",
-      75 << line.baud_code, line.databits + 5, line.parity_code, line.stopbits + 1);
+  say(SAY_LEVEL::kInfo, "following the receiver's port change: %ld baud, %d data bits, parity code %d, %d stop bits",
+      baud_speed(line.baud_code), line.databits + 5, line.parity_code, line.stopbits + 1);
 }
 
 static int follow_wait_ms(uint32_t now) {

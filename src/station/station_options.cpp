@@ -95,7 +95,7 @@ OPTIONS_RESULT parse_station_options(int argc, char** argv, STATION_OPTIONS* opt
       ++devices;
     } else if ((v = value_of(a, "line"))) {
       ok = parse_line_settings(v, &opt->line);
-      expected = "BAUD,DATA,PARITY,STOP such as 9600,8,O,1 (75 to 38400 baud, 5 to 8 bits, parity N, O or E)";
+      expected = "BAUD,DATA,PARITY,STOP such as 9600,8,O,1 (75 to 230400 baud, 5 to 8 bits, parity N, O or E)";
     } else if ((v = value_of(a, "log-dir"))) {
       ok = copy_value(v, opt->log_dir, sizeof opt->log_dir);
       expected = "a directory";

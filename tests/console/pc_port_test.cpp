@@ -27,6 +27,9 @@ const SETTING k9600odd = {7, 3, 8, 0};
 const SETTING k4800none = {6, 3, 0, 0};
 const SETTING k19200even2 = {8, 3, 24, 1};
 const SETTING k38400even2 = {9, 3, 24, 1};
+// Speeds only the command line sets; the dialog does not offer them.
+const SETTING k115200none = {11, 3, 0, 0};
+const SETTING k1200none = {4, 3, 0, 0};
 
 PORT_DEF port_def(const SETTING& s) { return PORT_DEF{2, s.baud_code, s.databits, s.stopbits, s.parity_code}; }
 
@@ -188,6 +191,27 @@ TEST_F(PcPort, Dialog) {
        0,
        {std::string(kChange) + "YES", "Set to 4800 8-none-1? (Y/N) NO", "", kFrom9600, "Baud rate: 9600 (7)",
         "Data bits: 8 (3)", "Parity: ODD  (1)", "Stop bits: 1 (0)", "Set port to 9600, 8-ODD -1? (Y/N) YES"}},
+      // A line set on the command line at a speed the dialog does not offer
+      // is named as it is, and stays as it is unless another is chosen.
+      {"115200 from the command line is shown and kept at an abort",
+       k115200none,
+       "ynn\x1b",
+       1,
+       k115200none,
+       1,
+       {std::string(kChange) + "YES", "Set to 4800 8-none-1? (Y/N) NO", "Set to 9600 8-odd-1? (Y/N) NO", "",
+        "Current serial I\\O setting: 115200, 8-NONE-1", std::string("Baud rate: ") + kHint, "-- aborted --"}},
+      {"115200 from the command line is kept at no to the first question", k115200none, "n", 1, k115200none, 0,
+       {std::string(kChange) + "NO"}},
+      {"1200 from the command line is shown by its figure",
+       k1200none,
+       "ynn9\r3\r0\r0\rn",
+       1,
+       k1200none,
+       0,
+       {std::string(kChange) + "YES", "Set to 4800 8-none-1? (Y/N) NO", "Set to 9600 8-odd-1? (Y/N) NO", "",
+        "Current serial I\\O setting: 1200, 8-NONE-1", "Baud rate: 38400 (9)", "Data bits: 8 (3)",
+        "Parity: NONE (0)", "Stop bits: 1 (0)", "Set port to 38400, 8-NONE-1? (Y/N) NO", "-- aborted --"}},
   };
   for (const auto& c : cases) {
     start();
@@ -240,10 +264,10 @@ TEST_F(PcPort, ASettingWithoutTextsIsShownWithoutReadingPastTheTables) {
   // Codes the dialog never produces: a speed past the table, parity code 16
   // (an empty entry) and a negative stop bits code.
   type("ynn\x1b");
-  PORT_DEF p = PORT_DEF{1, 12, 3, -1, 16};
+  PORT_DEF p = PORT_DEF{1, 13, 3, -1, 16};
   EXPECT_EQ(set_buf_serial_port(&p), 1);
   EXPECT_EQ(row_trim(6), "Current serial I\\O setting: ?, 8--?");
-  EXPECT_EQ(p.baud_code, 12);
+  EXPECT_EQ(p.baud_code, 13);
   EXPECT_EQ(p.stopbits, -1);
   EXPECT_EQ(p.parity_code, 16);
 }

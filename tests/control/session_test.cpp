@@ -572,9 +572,13 @@ TEST_F(Session, CommandLinesAndWhereTheyLead) {
        "rowaterm: --log-dir=nowhere: No such file or directory\n", nullptr, 0, {}, 1},
       {"--log-dir that is a file", {"rowaterm", "/dev/ttyUSB0", "--log-dir=logs/a.ROW"}, 1, false,
        "rowaterm: --log-dir=logs/a.ROW: not a directory\n", nullptr, 0, {}, 1},
-      {"a speed the port has no code for", {"rowaterm", "--device=X", "--line=115200,8,N,1"}, 1, false,
-       "rowaterm: --line=115200,8,N,1: speed '115200': give 75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200 or "
-       "38400\n",
+      {"--line at 57600", {"rowaterm", "/dev/ttyUSB0", "--line=57600,8,N,1"}, 0, false, "", "/dev/ttyUSB0", 1,
+       {0, 10, 3, 0, 0}, 1},
+      {"--line at 115200", {"rowaterm", "--line=115200,8,N,1", "--device=/dev/ttyUSB0"}, 0, false, "", "/dev/ttyUSB0",
+       1, {0, 11, 3, 0, 0}, 1},
+      {"a speed the port has no code for", {"rowaterm", "--device=X", "--line=460800,8,N,1"}, 1, false,
+       "rowaterm: --line=460800,8,N,1: speed '460800': give 75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, "
+       "38400, 57600, 115200 or 230400\n",
        nullptr, 0, {}, 1},
   };
   for (const auto& c : cases) {

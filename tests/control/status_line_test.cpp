@@ -135,6 +135,10 @@ TEST_F(StatusLine, TextForEachState) {
        line({kDev, "4800 8-E-2", "connected", kNone, "no log", kIdle})},
       {"no parity", [] { pdef = PORT_DEF{1, 9, 3, 0, 0}; },
        line({kDev, "38400 8-N-1", "connected", kNone, "no log", kIdle})},
+      {"a speed past 38400", [] { pdef = PORT_DEF{1, 11, 3, 0, 0}; },
+       line({kDev, "115200 8-N-1", "connected", kNone, "no log", kIdle})},
+      {"a code that names no speed", [] { pdef = PORT_DEF{1, 13, 3, 0, 8}; },
+       line({kDev, "0 8-O-1", "connected", kNone, "no log", kIdle})},
       {"the device's own description",
        [] {
          closeserial();

@@ -115,7 +115,7 @@ TEST_F(SetupFailure, DefinitionChecksInOrder) {
       {"16-bit speed 0", {1, 16, 3, 0, 8}, "^Serial Port setup error: baud rate = 0\\.\n$"},
       {"negative speed code", {2, -1, 3, 0, 8}, "^Serial Port setup error: baud rate = 0\\.\n$"},
       {"huge speed code", {1, 300, 3, 0, 8}, "^Serial Port setup error: baud rate = 0\\.\n$"},
-      {"speed no device takes", {1, 10, 3, 0, 8}, "^Serial Port setup error: baud rate = 11264\\.\n$"},
+      {"speed no device takes", {1, 13, 3, 0, 8}, "^Serial Port setup error: baud rate = 24576\\.\n$"},
       {"speed before databits", {1, 16, 9, 5, 1}, "^Serial Port setup error: baud rate = 0\\.\n$"},
       {"nine data bits", {1, 7, 4, 0, 8}, "^Serial Port setup error: databits = 9\\.\n$"},
       {"four data bits", {1, 7, -1, 0, 8}, "^Serial Port setup error: databits = 4\\.\n$"},

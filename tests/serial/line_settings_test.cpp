@@ -15,6 +15,7 @@ TEST(LineSettings, PartsBecomeTheDriversCodes) {
     PORT_DEF want;
   } cases[] = {
       {"9600,8,O,1", {2, 7, 3, 0, 8}},  {"4800,7,e,2", {2, 6, 2, 1, 24}}, {"38400,8,N,1", {2, 9, 3, 0, 0}},
+      {"57600,8,N,1", {2, 10, 3, 0, 0}}, {"115200,8,N,1", {2, 11, 3, 0, 0}}, {"230400,7,O,2", {2, 12, 2, 1, 8}},
       {"75,5,n,1", {2, 0, 0, 0, 0}},    {"19200,6,E,2", {2, 8, 1, 1, 24}},
   };
   for (const auto& c : cases) {
@@ -35,10 +36,9 @@ TEST(LineSettings, AWrongPartIsNamed) {
     const char* text;
     const char* why;
   } cases[] = {
-      {"a speed the port has no code for", "115200,8,N,1",
-       "speed '115200': give 75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200 or 38400"},
-      {"a speed with a leading zero", "09600,8,N,1",
-       "speed '09600': give 75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200 or 38400"},
+      {"a speed the port has no code for", "460800,8,N,1", "speed '460800': give 75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 or 230400"},
+      {"a speed between two codes", "76800,8,N,1", "speed '76800': give 75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 or 230400"},
+      {"a speed with a leading zero", "09600,8,N,1", "speed '09600': give 75, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 or 230400"},
       {"nine data bits", "9600,9,N,1", "data bits '9': give 5, 6, 7 or 8"},
       {"no data bits", "9600,,N,1", "data bits '': give 5, 6, 7 or 8"},
       {"parity X", "9600,8,X,1", "parity 'X': give N, O or E"},

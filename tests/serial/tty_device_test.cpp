@@ -19,6 +19,7 @@
 
 #include "pty_pair.h"
 #include "ring_reader.h"
+#include "serial/line_settings.h"
 #include "serial/serial.h"
 #include "serial/tty_attrs.h"
 
@@ -120,6 +121,9 @@ TEST(TtyLineAttrs, FrameSpeedAndRawLine) {
       {"75 7 none 2", {1, 0, 2, 1, 0}, CS7, 0, CSTOPB, B75},
       {"4800 6 none 1", {2, 6, 1, 0, 0}, CS6, 0, 0, B4800},
       {"19200 8 none 1", {1, 8, 3, 0, 0}, CS8, 0, 0, B19200},
+      {"57600 8 none 1", {1, 10, 3, 0, 0}, CS8, 0, 0, B57600},
+      {"115200 8 odd 1", {2, 11, 3, 0, 8}, CS8, PARENB | PARODD, 0, B115200},
+      {"230400 7 even 2", {1, 12, 2, 1, 24}, CS7, PARENB, CSTOPB, B230400},
   };
   for (const auto& c : cases) {
     termios t = cooked_attrs();
@@ -144,7 +148,7 @@ TEST(TtyLineAttrs, CodesOutsideTheTablesLeaveTheAttributesAlone) {
     const char* name;
     PORT_DEF pd;
   } cases[] = {
-      {"speed code 10", {1, 10, 3, 0, 8}}, {"speed code -1", {1, -1, 3, 0, 8}},
+      {"speed code 13", {1, 13, 3, 0, 8}}, {"speed code -1", {1, -1, 3, 0, 8}},
       {"databits 4", {1, 7, 4, 0, 8}},     {"databits -1", {1, 7, -1, 0, 8}},
       {"stopbits 2", {1, 7, 3, 2, 8}},     {"parity 16", {1, 7, 3, 0, 16}},
   };
@@ -230,6 +234,28 @@ TEST_F(PtySerial, DeviceKeepsTheSettingsAPseudoTerminalCanHold) {
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << c.name;
     EXPECT_EQ(t.c_iflag & (ICRNL | IXON | IXOFF), 0u) << c.name;
     EXPECT_EQ(t.c_oflag & OPOST, 0u) << c.name;
+  }
+}
+
+// The line as written on the command line (--line of either program) leads
+// to that speed on the device.
+TEST_F(PtySerial, LineSettingsTextReachesTheDevicesSpeed) {
+  const struct {
+    const char* text;
+    speed_t speed;
+  } cases[] = {
+      {"9600,8,O,1", B9600}, {"57600,8,N,1", B57600}, {"115200,8,N,1", B115200}, {"230400,8,N,2", B230400},
+      {"1200,8,N,1", B1200},
+  };
+  for (const auto& c : cases) {
+    PORT_DEF p = {1, -1, -1, -1, -1};
+    ASSERT_TRUE(parse_line_settings(c.text, &p)) << c.text;
+    SIO_ERROR error{};
+    ASSERT_TRUE(initsio(&p, &error)) << c.text << ": " << error.message << ' ' << error.detail;
+    termios t;
+    ASSERT_EQ(tcgetattr(pty.master, &t), 0) << c.text;
+    EXPECT_EQ(cfgetospeed(&t), c.speed) << c.text;
+    EXPECT_EQ(cfgetispeed(&t), c.speed) << c.text;
   }
 }
 

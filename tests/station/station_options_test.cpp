@@ -43,7 +43,7 @@ TEST(StationOptions, RefusedLinesSayWhyInOneLine) {
       {"two devices", {"--simulate", "--device=/dev/ttyUSB0"}, "name the receiver once"},
       {"unknown option", {"--simulate", "--lisen=4001"}, "unknown option '--lisen=4001'"},
       {"empty device", {"--device="}, "bad value in '--device=': give a device path"},
-      {"speed the driver cannot set", {"--simulate", "--line=115200,8,N,1"}, "bad value in '--line=115200,8,N,1'"},
+      {"speed the driver cannot set", {"--simulate", "--line=460800,8,N,1"}, "bad value in '--line=460800,8,N,1'"},
       {"parity letter", {"--simulate", "--line=9600,8,X,1"}, "parity N, O or E"},
       {"data bits", {"--simulate", "--line=9600,9,N,1"}, "bad value in '--line=9600,9,N,1'"},
       {"trailing text", {"--simulate", "--line=9600,8,N,1x"}, "bad value in '--line=9600,8,N,1x'"},
@@ -75,6 +75,8 @@ TEST(StationOptions, LineSettingsBecomeTheDriversCodes) {
       {"4800,7,e,2", {1, 6, 2, 1, 24}},
       {"38400,8,N,1", {1, 9, 3, 0, 0}},
       {"75,5,N,1", {1, 0, 0, 0, 0}},
+      {"57600,8,N,1", {1, 10, 3, 0, 0}},
+      {"115200,8,N,1", {1, 11, 3, 0, 0}},
   };
   for (const auto& c : cases) {
     PORT_DEF got = {1, -1, -1, -1, -1};
