@@ -114,10 +114,29 @@ MHD_Response* make_response(MHD_Connection* conn, HTTP_REPLY* r) {
   return nullptr;
 }
 
+// Marks a connection whose request was seen once, with no body to follow.
+char headers_seen;
+
+// True when the request says a body follows its headers.
+bool has_body(MHD_Connection* conn) {
+  const char* length = MHD_lookup_connection_value(conn, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+  return (length && std::strcmp(length, "0") != 0) ||
+         MHD_lookup_connection_value(conn, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+}
+
 MHD_Result on_request(void*, MHD_Connection* conn, const char* url, const char* method, const char*, const char*,
-                      size_t*, void**) {
-  // Every route answers from the request line and headers alone, at once;
-  // a body sent to this read-only port is never read.
+                      size_t*, void** seen) {
+  // Every route answers from the request line and headers alone. A reply
+  // given before the request is known to be complete makes the library
+  // close the connection after it, so a request with no body is answered
+  // on the next call, once it is complete, and the connection stays open
+  // for the page's next fetch (within the same limit and idle time-out).
+  // A body sent to this read-only port is never read: that request is
+  // answered at once and its connection closed.
+  if (!*seen && !has_body(conn)) {
+    *seen = &headers_seen;
+    return MHD_YES;
+  }
   HTTP_REQUEST req;
   req.method = method;
   req.path = url;

@@ -174,6 +174,59 @@ TEST_F(HttpServer, ServesThePageAndKeepsItToItsOwnOrigin) {
   }
 }
 
+// The page fetches its state every few seconds: a request with no body
+// leaves the connection open for the next one, so a fetch is not a new
+// connection each time; one that sends a body (never read here) is
+// answered and its connection closed, so the body is not taken for a
+// request.
+TEST_F(HttpServer, KeepsAConnectionForTheNextRequestUnlessABodyCame) {
+  start();
+  const struct {
+    const char* name;
+    const char* first;  // the first request, whole
+    int status;
+    bool kept;
+  } cases[] = {
+      {"a fetch", "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, true},
+      {"a head", "HEAD /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, true},
+      {"a body", "POST /api/state HTTP/1.1\r\nContent-Length: 27\r\n\r\nGET /api/state HTTP/1.1\r\n\r\n", 405,
+       false},
+      {"a chunked body",
+       "POST /api/state HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1b\r\nGET /api/state HTTP/1.1\r\n\r\n\r\n0\r\n\r\n",
+       405, false},
+  };
+  for (const auto& c : cases) {
+    HTTP_CLIENT client(port_);
+    ASSERT_TRUE(client.connected()) << c.name;
+    client.send(c.first);
+    const bool head = std::strncmp(c.first, "HEAD", 4) == 0;
+    // The whole of the first answer: its headers and as much body as they say.
+    const std::string one = client.read_until(
+        [head](const std::string& got) {
+          const size_t end = got.find("\r\n\r\n");
+          const size_t at = got.find("Content-Length: ");
+          if (end == std::string::npos || at == std::string::npos) return false;
+          return head || got.size() - end - 4 >= std::stoul(got.substr(at + 16));
+        },
+        5000);
+    EXPECT_EQ(http_split(one).status, c.status) << c.name << "\n" << one;
+    client.forget();
+    if (!c.kept) {
+      // What was sent as a body is not answered as a request of its own.
+      const std::string rest = client.read_all(5000);
+      EXPECT_TRUE(client.closed()) << c.name;
+      EXPECT_EQ(rest, "") << c.name;
+      continue;
+    }
+    EXPECT_EQ(one.find("Connection: close"), std::string::npos) << c.name << "\n" << one;
+    client.send("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    const HTTP_ANSWER two = http_split(client.read_all(5000));
+    EXPECT_EQ(two.status, 200) << c.name << "\n" << two.head;
+    EXPECT_NE(two.body.find("rowa_build_info"), std::string::npos) << c.name;
+    EXPECT_TRUE(client.closed()) << c.name;
+  }
+}
+
 // A request whose headers pass the bound is refused, and the port serves
 // the next client as before.
 TEST_F(HttpServer, RefusesHugeHeadersAndGoesOn) {
