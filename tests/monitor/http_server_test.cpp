@@ -189,10 +189,10 @@ TEST_F(HttpServer, KeepsAConnectionForTheNextRequestUnlessABodyCame) {
   } cases[] = {
       {"a fetch", "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, true},
       {"a head", "HEAD /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, true},
-      {"a body", "POST /api/state HTTP/1.1\r\nContent-Length: 27\r\n\r\nGET /api/state HTTP/1.1\r\n\r\n", 405,
-       false},
+      {"a body", "POST /api/state HTTP/1.1\r\nContent-Length: 27\r\n\r\nGET /api/state HTTP/1.1\r\n\r\n", 405, false},
       {"a chunked body",
-       "POST /api/state HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1b\r\nGET /api/state HTTP/1.1\r\n\r\n\r\n0\r\n\r\n",
+       "POST /api/state HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1b\r\nGET /api/state "
+       "HTTP/1.1\r\n\r\n\r\n0\r\n\r\n",
        405, false},
   };
   for (const auto& c : cases) {
