@@ -3,24 +3,15 @@
 // it runs again behind the same path.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import { openBrowser, openPage, scratch, startReceiver, startStation, stop } from './station.mjs';
+import { openPage, startReceiver, startRig, startStation, stop, stopRig } from './station.mjs';
 
 let dir, receiver, station, browser;
 
 before(async () => {
-  dir = scratch('link');
-  receiver = await startReceiver(dir);
-  station = await startStation(dir, receiver.link);
-  browser = await openBrowser();
+  ({ dir, receiver, station, browser } = await startRig('link'));
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  await stop(station);
-  await stop(receiver);
-  if (dir) fs.rmSync(dir, { recursive: true, force: true });
-});
+after(() => stopRig({ dir, receiver, station, browser }));
 
 const linkIs = (page, text, ms) => page.waitForFunction((t) => document.getElementById('link').textContent === t, text, { timeout: ms });
 

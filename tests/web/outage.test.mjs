@@ -3,8 +3,7 @@
 // charts and told in words, and the events list the loss and the return.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import { cell, openBrowser, openPage, scratch, startReceiver, startStation, stop } from './station.mjs';
+import { cell, openPage, startRig, stopRig } from './station.mjs';
 
 // No satellites usable from 5 s after the receiver starts, for 8 s.
 const kOutage = '5+8';
@@ -12,18 +11,10 @@ const kOutage = '5+8';
 let dir, receiver, station, browser;
 
 before(async () => {
-  dir = scratch('outage');
-  receiver = await startReceiver(dir, [`--outage=${kOutage}`]);
-  station = await startStation(dir, receiver.link);
-  browser = await openBrowser();
+  ({ dir, receiver, station, browser } = await startRig('outage', [`--outage=${kOutage}`]));
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  await stop(station);
-  await stop(receiver);
-  if (dir) fs.rmSync(dir, { recursive: true, force: true });
-});
+after(() => stopRig({ dir, receiver, station, browser }));
 
 const modeIs = (page, text, ms) => page.waitForFunction(
   (t) => document.querySelector('#fix-mode td.value')?.textContent === t, text, { timeout: ms });

@@ -7,28 +7,20 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  api, artefact, build, cell, openBrowser, openPage, scratch, startReceiver, startStation, stop, until,
+  api, artefact, build, cell, openPage, startRig, stopRig, until,
 } from './station.mjs';
 
 let dir, receiver, station, browser;
 
 before(async () => {
-  dir = scratch('page');
-  receiver = await startReceiver(dir);
-  station = await startStation(dir, receiver.link);
-  browser = await openBrowser();
+  ({ dir, receiver, station, browser } = await startRig('page'));
   await until('a fix and a tracked sky', async () => {
     const s = await api(station, '/api/state');
     return s.fix.mode && s.fix.mode.value === 3 && s.satellites.some((v) => v.elevation_deg && !v.elevation_deg.stale);
   }, 20000);
 });
 
-after(async () => {
-  if (browser) await browser.close();
-  await stop(station);
-  await stop(receiver);
-  if (dir) fs.rmSync(dir, { recursive: true, force: true });
-});
+after(() => stopRig({ dir, receiver, station, browser }));
 
 test('the page loads with no console error and asks nothing of anyone but the station', async () => {
   const page = await openPage(browser, station);

@@ -74,6 +74,25 @@ export async function startStation(dir, device, extra = [], port = 0) {
   return p;
 }
 
+// What each browser test file starts with: a receiver (given `receiverArgs`)
+// in a scratch directory named for `name`, the station logging it, and a
+// browser; a test may stop and start any of them again.
+export async function startRig(name, receiverArgs = []) {
+  const dir = scratch(name);
+  const receiver = await startReceiver(dir, receiverArgs);
+  const station = await startStation(dir, receiver.link);
+  const browser = await openBrowser();
+  return { dir, receiver, station, browser };
+}
+
+// Ends what startRig started (and what a test started again in its place).
+export async function stopRig({ dir, receiver, station, browser }) {
+  if (browser) await browser.close();
+  await stop(station);
+  await stop(receiver);
+  if (dir) fs.rmSync(dir, { recursive: true, force: true });
+}
+
 export async function api(station, what) {
   const r = await fetch(`${station.url}${what}`);
   if (!r.ok) throw new Error(`${what}: ${r.status}`);
