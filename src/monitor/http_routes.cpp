@@ -75,7 +75,7 @@ bool number(const char* s, const char* end, off_t* v) {
 
 void log_file(const char* name, const char* range, HTTP_REPLY* r) {
   LOG_ENTRY entry;
-  const int fd = log_open(log_dir, name, &entry);
+  const int fd = log_listed_open(log_dir, name, &entry);
   if (fd < 0) {
     reply_message(r, 404, "no such log file");
     return;

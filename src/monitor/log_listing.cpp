@@ -74,7 +74,7 @@ void log_list_json(const LOG_ENTRY* list, int n, TEXT_OUT* out) {
   out_bytes(out, "]\n", 2);
 }
 
-int log_open(const char* dir, const char* name, LOG_ENTRY* entry) {
+int log_listed_open(const char* dir, const char* name, LOG_ENTRY* entry) {
   if (!log_name_ok(name)) return -1;
   static LOG_ENTRY list[kLogListMax];
   static std::mutex list_lock;

@@ -34,4 +34,4 @@ void log_list_json(const LOG_ENTRY* list, int n, TEXT_OUT* out);
 
 // Opens the log named `name` for reading when the listing of `dir` holds
 // it, filling `entry`; returns the descriptor, or -1 (404 for the caller).
-int log_open(const char* dir, const char* name, LOG_ENTRY* entry);
+int log_listed_open(const char* dir, const char* name, LOG_ENTRY* entry);
