@@ -64,8 +64,7 @@ static int pause_wait_ms(uint32_t now) {
   return listeners_paused ? loop_due_in_ms(now, paused_at_ms, kListenPauseMs) : -1;
 }
 
-static void pause_tick(uint32_t now) {
-  if (pause_wait_ms(now) != 0) return;
+static void pause_tick(uint32_t) {
   listeners_paused = false;
   for (const LISTENER& l : listeners)
     if (l.fd >= 0) loop_change(l.fd, POLLIN);

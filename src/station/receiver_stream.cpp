@@ -192,8 +192,7 @@ static int follow_wait_ms(uint32_t now) {
   return loop_due_in_ms(now, follow_since_ms, follow == FOLLOW::kAnswer ? kPortAnswerMs : kPortFollowMs);
 }
 
-static void follow_tick(uint32_t now) {
-  if (follow_wait_ms(now) != 0) return;
+static void follow_tick(uint32_t) {
   if (follow == FOLLOW::kAnswer) {
     follow = FOLLOW::kNone;
     say(SAY_LEVEL::kWarning, "the receiver did not confirm the port change sent to it; the line stays as it is");
@@ -208,9 +207,7 @@ static int open_wait_ms(uint32_t now) {
   return waiting_for_open ? loop_due_in_ms(now, open_tried_ms, kOpenRetryMs) : -1;
 }
 
-static void open_tick(uint32_t now) {
-  if (open_wait_ms(now) == 0) open_line();
-}
+static void open_tick(uint32_t) { open_line(); }
 
 static const LOOP_CLOCK open_clock = {open_wait_ms, open_tick};
 

@@ -86,7 +86,10 @@ static int next_due_ms(uint32_t now) {
 
 bool loop_run() {
   while (!stopping) {
-    for (int i = 0; i < nclock && !stopping; ++i) clocks[i]->tick(clock_ms());
+    for (int i = 0; i < nclock && !stopping; ++i) {
+      const uint32_t now = clock_ms();
+      if (clocks[i]->wait_ms(now) == 0) clocks[i]->tick(now);
+    }
     if (stopping) break;
     squeeze();
     const int n = poll(fds, static_cast<nfds_t>(nwatch), next_due_ms(clock_ms()));

@@ -25,7 +25,7 @@ void loop_change(int fd, short events);
 void loop_unwatch(int fd);
 
 // Something that runs on the clock: `wait_ms` says in how many milliseconds
-// from `now_ms` it is next due (-1: not), `tick` runs it when due.
+// from `now_ms` it is next due (-1: not); the loop calls `tick` only then.
 struct LOOP_CLOCK {
   int (*wait_ms)(uint32_t now_ms);
   void (*tick)(uint32_t now_ms);

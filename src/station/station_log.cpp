@@ -104,8 +104,7 @@ static int write_out_wait_ms(uint32_t now) {
   return unwritten ? loop_due_in_ms(now, unwritten_since_ms, kWriteOutMs) : -1;
 }
 
-static void write_out_tick(uint32_t now) {
-  if (write_out_wait_ms(now) != 0) return;
+static void write_out_tick(uint32_t) {
   unwritten = false;
   log_write_out();
 }

@@ -189,9 +189,7 @@ int wake_wait_ms(uint32_t now_ms) {
   return since >= kWakeMs ? 0 : static_cast<int>(kWakeMs - since);
 }
 
-void wake_tick(uint32_t now_ms) {
-  if (wake_wait_ms(now_ms) == 0) wake_streams(now_ms);
-}
+void wake_tick(uint32_t now_ms) { wake_streams(now_ms); }
 
 int page_wait_ms(uint32_t now_ms) {
   const uint32_t since = now_ms - page_ms;
@@ -208,7 +206,6 @@ void note_fix(int dims) {
 }
 
 void page_tick(uint32_t now_ms) {
-  if (page_wait_ms(now_ms) > 0) return;
   page_ms = now_ms;
   mon_snapshot(&page_snapshot);
   note_fix(mon_fix_dimensions(&page_snapshot, now_ms, stale_s));
