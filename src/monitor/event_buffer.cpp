@@ -31,8 +31,13 @@ EVENT_LIMITS limits = kEventLimits;
 size_t first, count;  // the oldest slot and how many are kept
 size_t write_off;
 bool evicted;
+// An event left for lack of room since the buffer was last emptied.
+bool overflowed;
 EVENT_KEY evicted_newest;
 EVENT_KEY newest;
+// Every place up to here is known: the end of the events replayed from
+// earlier runs, whose station events the buffer does not hold.
+EVENT_KEY settled;
 std::mutex lock;
 std::atomic<void (*)(bool)> wake_hook{nullptr};
 // Events were added since the last flush, and station events among them
@@ -55,7 +60,7 @@ JSON_LINE line;
 SLOT& oldest() { return slots[first]; }
 
 void evict() {
-  evicted = true;
+  evicted = overflowed = true;
   evicted_newest = oldest().key;
   first = (first + 1) % limits.events;
   --count;
@@ -146,11 +151,39 @@ void events_reset(EVENT_LIMITS l) {
   if (limits.events == 0) limits.events = 1;
   first = count = write_off = 0;
   recent_first = recent_count = 0;
-  evicted = false;
-  evicted_newest = newest = 0;
+  evicted = overflowed = false;
+  evicted_newest = newest = settled = 0;
   stream_clock = {};
   added = station_added = false;
 }
+
+void events_resume(unsigned long long from) {
+  std::lock_guard<std::mutex> hold(lock);
+  first = count = write_off = 0;
+  evicted = from > 0;
+  overflowed = false;
+  evicted_newest = newest = settled = static_cast<EVENT_KEY>(from) << kSubBits;
+  stream_clock = {};
+}
+
+bool events_overflowed() {
+  std::lock_guard<std::mutex> hold(lock);
+  return overflowed;
+}
+
+void events_resumed(unsigned long long end, unsigned end_events) {
+  std::lock_guard<std::mutex> hold(lock);
+  const EVENT_KEY last = (static_cast<EVENT_KEY>(end) << kSubBits) | (end_events < kSubMax ? end_events : kSubMax);
+  if (last > settled) settled = last;
+  if (last > newest) newest = last;
+}
+
+unsigned events_at(unsigned long long pos) {
+  std::lock_guard<std::mutex> hold(lock);
+  return newest >> kSubBits == pos ? static_cast<unsigned>(newest & kSubMax) : 0;
+}
+
+void events_note_time(const ROWAPKT* rpt) { gps_clock_update(&stream_clock, rpt); }
 
 void events_note_report(const ROWAPKT* rpt, unsigned long long stream_start, unsigned long long stream_end) {
   // A time report's own time is completed from itself, as rowadump does.
@@ -250,7 +283,7 @@ size_t first_after(EVENT_KEY key) {
 // True when `key` is a place this buffer gave out: before every event, an
 // event kept, or one that has left.
 bool known(EVENT_KEY key) {
-  if (key == 0) return true;
+  if (key == 0 || key <= settled) return true;
   if (count == 0 || key < oldest().key) return evicted && key <= evicted_newest;
   const size_t i = first_after(key);
   return i > 0 && slots[(first + i - 1) % limits.events].key == key;
@@ -284,8 +317,9 @@ EVENT_READ events_read(EVENT_KEY* after, char* dst, size_t cap, size_t* len, EVE
   *len = 0;
   const EVENT_KEY oldest_key = count ? oldest().key : newest + 1;
   if (!known(*after)) {
-    // An id this buffer never gave: one from before the station started
-    // again. What came between is not known; every event kept follows.
+    // An id this buffer never gave: one of a run whose last bytes the log
+    // lost, or no id of ours. What came between is not known; every event
+    // kept follows.
     const EVENT_KEY from = *after;
     *after = evicted ? evicted_newest : 0;
     return gap(dst, cap, len, *after, from, oldest_key, -1);

@@ -26,6 +26,32 @@ constexpr EVENT_LIMITS kEventLimits = {4u << 20, 16384};
 // again from the stream's beginning.
 void events_reset(EVENT_LIMITS limits);
 
+// Empties the buffer, keeping its size, for the events of an earlier run
+// on the same log, which follow with their places; the time completion
+// starts again from them. The stream places before `from` are gone, so a
+// reader from one of them gets one "gap" of the bytes it missed, as for
+// events that left the buffer.
+void events_resume(unsigned long long from);
+
+// Whether events have left the buffer for lack of room since it was last
+// emptied.
+bool events_overflowed();
+
+// Ends the events of earlier runs at stream place `end`, where this run's
+// stream begins: every place up to `end` is one the buffer knows (an
+// earlier run's station events among them, which are not kept), and the
+// station events this run notes at `end` come after the `end_events` that
+// the last run noted there.
+void events_resumed(unsigned long long end, unsigned end_events);
+
+// How many station events were noted at stream place `pos` after its
+// report (0 when the newest event is not at `pos`).
+unsigned events_at(unsigned long long pos);
+
+// Brings the time completion up to date with report `rpt` without adding
+// an event, as events_note_report would.
+void events_note_time(const ROWAPKT* rpt);
+
 // Adds report `rpt`, whose last byte is byte `stream_end` of the receiver
 // stream (counted from 1) and whose first is at `stream_start`, as an event
 // "report": the object `rowadump --json` writes for it, "offset" the
@@ -66,9 +92,9 @@ enum EVENT_KINDS { kEventsAll, kEventsStation };
 // events after `after` have already left the buffer, writes one "gap" frame
 // instead (saying from which id to which and how many stream bytes) and
 // moves `after` to just before the oldest event kept. An `after` that is no
-// place of this buffer's (an id from before the station started again, or
-// one it never gave) is one "gap" frame of an unknown number of bytes too,
-// and every event kept follows it. With kEventsStation the reports are
+// place of this buffer's (an id beyond the place the stream of this run
+// began, or one it never gave) is one "gap" frame of an unknown number of
+// bytes too, and every event kept follows it. With kEventsStation the reports are
 // passed over (`after` moves past them all the same).
 EVENT_READ events_read(EVENT_KEY* after, char* dst, size_t cap, size_t* len, EVENT_KINDS kinds = kEventsAll);
 

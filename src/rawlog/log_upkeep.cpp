@@ -124,8 +124,7 @@ static bool reads_back_equal(const char* zst, const char* plain, char* why, size
   }
 }
 
-// The directory part of `name` ("." for none), for syncing a rename.
-static void sync_dir_of(const char* name) {
+void sync_dir_of(const char* name) {
   char dir[kNameMax];
   std::snprintf(dir, sizeof dir, "%s", name);
   char* slash = std::strrchr(dir, '/');
@@ -251,8 +250,7 @@ void compress_stop() {
   running = false;
 }
 
-// Whether `name` is an hourly log, plain or compressed: Twww-hhh.ROW(.zst).
-static bool is_hourly_log(const char* name) {
+bool hourly_log_name(const char* name) {
   int week, hour, end = 0;
   if (std::sscanf(name, "T%3d-%3d.ROW%n", &week, &hour, &end) != 2 || end != 12) return false;
   return name[12] == '\0' || std::strcmp(name + 12, ".zst") == 0;
@@ -270,7 +268,7 @@ int remove_old_logs(const char* dir, double days, const char* open_name, UPKEEP_
   const bool have_open = open_name && open_name[0] && stat(open_name, &open_st) == 0;
   int removed = 0;
   while (const dirent* e = readdir(d.get())) {
-    if (!is_hourly_log(e->d_name)) continue;
+    if (!hourly_log_name(e->d_name)) continue;
     char path[kNameMax];
     if (std::snprintf(path, sizeof path, "%s/%s", where, e->d_name) >= static_cast<int>(sizeof path)) continue;
     struct stat st;

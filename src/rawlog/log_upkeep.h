@@ -30,6 +30,14 @@ void compress_stop();
 // true when NAME.zst holds it and the original is gone.
 bool compress_file(const char* name, UPKEEP_TELL tell);
 
+// Whether `name` is an hourly log's name, plain or compressed:
+// Twww-hhh.ROW(.zst).
+bool hourly_log_name(const char* name);
+
+// Syncs the directory of the file `name` ("." for none), so that a rename
+// into it lasts.
+void sync_dir_of(const char* name);
+
 // Removes the hourly logs (Twww-hhh.ROW and .ROW.zst) in `dir` (null or "":
 // the working directory) last written more than `days` days ago, except
 // `open_name`, the file being written; tells each. Returns how many.

@@ -44,7 +44,6 @@ uint64_t stream_position() { return position; }
 const PORT_DEF* stream_line() { return &line; }
 
 static void hand_over(const uint8_t* bytes, size_t n, size_t first_start) {
-  if (n == 0) return;
   for (int i = 0; i < nobservers; ++i)
     if (observers[i]->bytes) observers[i]->bytes(bytes, n, first_start, position);
   position += n;
@@ -65,28 +64,60 @@ static void on_packet(const ROWAPKT* pkt) {
     if (observers[i]->packet) observers[i]->packet(pkt, position);
 }
 
-// Frames one chunk byte by byte: the observers get it cut after each
-// complete packet, so a report's consequences (an hourly file switch) fall
-// exactly between its last byte and the next one.
-static void frame_chunk(const uint8_t* chunk, size_t n) {
+// Where framed bytes go: the bytes cut after each packet, and the packet.
+struct FRAME_SINK {
+  void (*bytes)(const uint8_t* bytes, size_t n, size_t first_start);
+  void (*packet)(const ROWAPKT* pkt);
+};
+
+static const FRAME_SINK live_sink = {hand_over, on_packet};
+
+// Frames one chunk byte by byte with the framing state `parser`: the sink
+// gets it cut after each complete packet, so a report's consequences (an
+// hourly file switch) fall exactly between its last byte and the next one.
+static void frame_chunk(ROWAPKT* parser, const uint8_t* chunk, size_t n, const FRAME_SINK& sink) {
   size_t seg = 0;
   size_t first_start = n;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t b = chunk[i];
-    const bool outside = rpt.status != PS_START_DLE && rpt.status != PS_DATA && rpt.status != PS_DATA_DLE;
+    const bool outside = parser->status != PS_START_DLE && parser->status != PS_DATA && parser->status != PS_DATA_DLE;
     // A DLE outside a packet is where the framing begins one; '$' there
     // begins an NMEA sentence, so a receiver that speaks only NMEA still
     // has places where a console may begin.
     if (outside && (b == DLE || b == '$') && first_start == n) first_start = i;
-    rowa_input_proc(&rpt, b);
-    if (rpt.status != PS_COMPLETE) continue;
-    hand_over(chunk + seg, i + 1 - seg, first_start == n ? i + 1 - seg : first_start - seg);
+    rowa_input_proc(parser, b);
+    if (parser->status != PS_COMPLETE) continue;
+    sink.bytes(chunk + seg, i + 1 - seg, first_start == n ? i + 1 - seg : first_start - seg);
     seg = i + 1;
     first_start = n;
-    on_packet(&rpt);
-    rpt.status = PS_OUTSIDE;
+    sink.packet(parser);
+    parser->status = PS_OUTSIDE;
   }
-  hand_over(chunk + seg, n - seg, first_start == n ? n - seg : first_start - seg);
+  if (n > seg) sink.bytes(chunk + seg, n - seg, first_start == n ? n - seg : first_start - seg);
+}
+
+// The framing of an earlier run's bytes, for one observer.
+static const STREAM_OBSERVER* replay_observer;
+static ROWAPKT replay_rpt;
+static uint64_t replay_pos;
+
+static void replay_bytes(const uint8_t* bytes, size_t n, size_t first_start) {
+  if (replay_observer->bytes) replay_observer->bytes(bytes, n, first_start, replay_pos);
+  replay_pos += n;
+}
+
+static void replay_packet(const ROWAPKT* pkt) {
+  if (replay_observer->packet) replay_observer->packet(pkt, replay_pos);
+}
+
+static const FRAME_SINK replay_sink = {replay_bytes, replay_packet};
+
+void stream_replay(const STREAM_OBSERVER* observer, const uint8_t* bytes, size_t n, uint64_t pos, bool fresh) {
+  // Bytes that do not follow the last ones cannot continue its packet.
+  if (fresh || observer != replay_observer || pos != replay_pos) std::memset(&replay_rpt, 0, sizeof replay_rpt);
+  replay_observer = observer;
+  replay_pos = pos;
+  frame_chunk(&replay_rpt, bytes, n, replay_sink);
 }
 
 static void tell_link_changes() {
@@ -110,7 +141,7 @@ void stream_drain() {
     serial_clear_wake();
     size_t n = 0;
     for (int c; n < kChunkBytes && (c = get_char(line.port)) >= 0;) chunk[n++] = static_cast<uint8_t>(c);
-    frame_chunk(chunk, n);
+    frame_chunk(&rpt, chunk, n, live_sink);
     if (n < kChunkBytes) break;
   }
   tell_link_changes();
@@ -211,10 +242,10 @@ static void open_tick(uint32_t) { open_line(); }
 
 static const LOOP_CLOCK open_clock = {open_wait_ms, open_tick};
 
-void stream_start(const PORT_DEF* pdef) {
+void stream_start(const PORT_DEF* pdef, uint64_t from) {
   line = *pdef;
   std::memset(&rpt, 0, sizeof rpt);
-  position = 0;
+  position = from;
   follow = FOLLOW::kNone;
   waiting_for_open = false;
   losses_told = serial_loss_count();

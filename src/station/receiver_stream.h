@@ -15,7 +15,8 @@ struct STREAM_OBSERVER {
   // Received bytes in order, cut after every complete packet; `first_start`
   // is the index of the first byte in `bytes` that begins a packet (or an
   // NMEA sentence), `n` when none does. `pos` is the stream position of
-  // bytes[0]: bytes received since the station started. Null: not wanted.
+  // bytes[0]: its place in the stream of all runs on the log directory
+  // (stream_start). Null: not wanted.
   void (*bytes)(const uint8_t* bytes, size_t n, size_t first_start, uint64_t pos);
   // A complete packet, right after its last byte went to `bytes`.
   void (*packet)(const ROWAPKT* pkt, uint64_t end_pos);
@@ -37,9 +38,16 @@ bool stream_observe(const STREAM_OBSERVER* observer);
 
 // Opens the device with `pdef` (a copy is kept for reopening and for a port
 // change), watches its wake-up in the service loop and adds the stream's
-// clocks. A device that cannot be opened is said once and tried again every
-// half second until it opens.
-void stream_start(const PORT_DEF* pdef);
+// clocks; the first byte received is stream place `from` (where the last
+// run on the log ended). A device that cannot be opened is said once and
+// tried again every half second until it opens.
+void stream_start(const PORT_DEF* pdef, uint64_t from);
+
+// Frames `n` bytes of an earlier run's stream, the first at place `pos`,
+// for `observer` alone, as received bytes are framed; `fresh` (or bytes
+// that do not follow the last ones given) begins the framing anew, as at
+// the start of a run.
+void stream_replay(const STREAM_OBSERVER* observer, const uint8_t* bytes, size_t n, uint64_t pos, bool fresh);
 
 // Reads everything waiting in the driver's ring and hands it over.
 void stream_drain();
@@ -49,7 +57,8 @@ void stream_drain();
 // that the receiver then reports back as its own is followed.
 bool stream_send_packet(const ROWAPKT* pkt);
 
-// Bytes received since the station started.
+// The place of the next byte in the stream: `from` of stream_start and
+// the bytes received since.
 uint64_t stream_position();
 
 // The line settings in use (changed by a followed port change).

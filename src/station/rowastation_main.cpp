@@ -13,6 +13,7 @@
 #include "serial/serial.h"
 #include "sim/sim_pty.h"
 #include "station/consoles.h"
+#include "station/event_replay.h"
 #include "station/notify.h"
 #include "station/receiver_stream.h"
 #include "station/say.h"
@@ -137,7 +138,11 @@ int run(const STATION_OPTIONS& opt) {
   stream_observe(consoles_observer());
   stream_observe(status_observer());
   if (opt.monitor.http) stream_observe(monitor_observer());
-  stream_start(&opt.line);
+  // The stream goes on from where the last run on the log ended, and its
+  // reports are events again before the first new byte.
+  const STREAM_TAIL tail = station_log_tail(kReplayBytes + kReplayMargin);
+  if (opt.monitor.http) events_replay(tail);
+  stream_start(&opt.line, tail.end);
   loop_add_clock(&watchdog_clock);
   say(SAY_LEVEL::kInfo, "started on %s%s", serial_device_label(opt.line.port), listening);
   notify_ready();

@@ -1,11 +1,16 @@
 #include "station/station_log.h"
 
+#include <stdio_ext.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 
+#include "monitor/event_buffer.h"
 #include "platform/clock.h"
 #include "protocol/unpack.h"
 #include "rawlog/log_upkeep.h"
 #include "rawlog/rawlog.h"
+#include "rawlog/stream_index.h"
 #include "serial/serial.h"
 #include "station/receiver_stream.h"
 #include "station/say.h"
@@ -21,6 +26,10 @@ static double keep_days = 0;
 // Between the note of a new hour and the opening of its file: a file closed
 // then is an hour's file done with.
 static bool switching = false;
+
+// Where the stream lies in the files, and where this run's stream began.
+static STREAM_INDEX stream_index;
+static uint64_t run_start = 0;
 
 // Bytes went into the stream's buffer since it was last written out.
 static bool unwritten = false;
@@ -49,12 +58,30 @@ static void upkeep(LOG_NOTE note, const char* name) {
   }
 }
 
+// A failure to save is not said: the log goes on as before, and the next
+// run counts its stream from 0 as on a new directory.
+static void save_index() { stream_index_save(log_dir, &stream_index); }
+
+// The file `name` just (re)opened: its end on the disk is the place of the
+// stream before the bytes still to come into it, those held for a first
+// file and those its stream's buffer holds (a file made anew under the
+// buffer).
+static void mark_file(const char* name) {
+  struct stat st;
+  if (!rowastream || fstat(fileno(rowastream), &st) != 0) return;
+  const uint64_t coming = log_held_bytes() + __fpending(rowastream);
+  const uint64_t pos = stream_position() > coming ? stream_position() - coming : 0;
+  stream_index_mark(&stream_index, name, static_cast<unsigned long long>(st.st_size), pos, run_start);
+  save_index();
+}
+
 static void (*note_watcher)(LOG_NOTE note, const char* name, int err) = nullptr;
 
 void station_log_watch(void (*watch)(LOG_NOTE note, const char* name, int err)) { note_watcher = watch; }
 
 static void on_note(LOG_NOTE note, const char* name, int err) {
   upkeep(note, name);
+  if (note == LOG_NOTE::kOpened || note == LOG_NOTE::kAppending || note == LOG_NOTE::kRecreated) mark_file(name);
   if (note_watcher) note_watcher(note, name, err);
   char line[kFilenameSize + 160];
   log_note_line(note, name, err, line, sizeof line);
@@ -138,7 +165,20 @@ bool station_log_start(const char* dir, bool compress, double days, char* err, s
     return false;
   }
   remove_old();
+  stream_index_load(log_dir, &stream_index);
+  run_start = 0;
   return true;
+}
+
+STREAM_TAIL station_log_tail(unsigned long long want) {
+  const STREAM_TAIL tail = stream_index_tail(log_dir, &stream_index, want);
+  run_start = tail.end;
+  return tail;
+}
+
+bool station_log_replay(const STREAM_TAIL& tail, unsigned long long from,
+                        void (*take)(const uint8_t* bytes, size_t n, unsigned long long pos, bool fresh)) {
+  return stream_index_read(log_dir, &stream_index, tail, from, take);
 }
 
 void station_log_reopen() {
@@ -158,6 +198,9 @@ bool station_log_stop() {
     say(SAY_LEVEL::kWarning, "%zu bytes received are not logged: no time report came to open a file", held);
   const bool complete = log_close();
   if (!complete) say(SAY_LEVEL::kError, "the log of this run is incomplete: see the log error said before");
+  // The next run goes on from here, after the events noted here.
+  stream_index_stop(&stream_index, stream_position(), events_at(stream_position()));
+  save_index();
   compress_stop();
   log_dir_unlock();
   return complete;

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "rawlog/rawlog.h"
+#include "rawlog/stream_index.h"
 
 // Locks `dir` (null or "": the working directory) and starts hourly logging
 // into it; the notes of the log become the station's messages. With
@@ -14,6 +15,17 @@
 // and at every hour. False with one line in `err` when the directory cannot
 // be had.
 bool station_log_start(const char* dir, bool compress, double keep_days, char* err, size_t errlen);
+
+// Where the stream of the earlier runs on the log directory ended (0 on a
+// new one), which this run's stream goes on from, and the places of their
+// last bytes, at most `want`, that the log still holds; call before
+// stream_start.
+STREAM_TAIL station_log_tail(unsigned long long want);
+
+// Reads the places from `from` of `tail` back from the log, handing them
+// to `take` in order (stream_index_read); false when a file gave less.
+bool station_log_replay(const STREAM_TAIL& tail, unsigned long long from,
+                        void (*take)(const uint8_t* bytes, size_t n, unsigned long long pos, bool fresh));
 
 // The stream observer that writes the receiver's bytes to the log and
 // switches its hourly files.

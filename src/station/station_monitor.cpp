@@ -76,6 +76,25 @@ const char* base_name(const char* path) {
   return slash ? slash + 1 : path;
 }
 
+// The log's notes come while the stream hands a time report over, before
+// the report itself is noted; their events wait until it is, so that a
+// report's id is its place alone ("P"), as a replay of the log, which
+// holds no station events, gives it again.
+constexpr int kLogEventsMax = 8;
+struct LOG_EVENT {
+  const char* what;
+  char file[kFilenameSize];
+  uint64_t pos;
+};
+LOG_EVENT log_events[kLogEventsMax];
+int log_events_waiting;
+
+void note_log_events() {
+  for (int i = 0; i < log_events_waiting; ++i)
+    events_note_station("log", log_events[i].what, log_events[i].file, log_events[i].pos);
+  log_events_waiting = 0;
+}
+
 void on_log_note(LOG_NOTE note, const char* name, int) {
   const char* what = nullptr;
   const char* file;
@@ -103,7 +122,11 @@ void on_log_note(LOG_NOTE note, const char* name, int) {
     default:
       return;
   }
-  events_note_station("log", what, base_name(name), stream_position());
+  if (log_events_waiting == kLogEventsMax) note_log_events();
+  LOG_EVENT& e = log_events[log_events_waiting++];
+  e.what = what;
+  std::snprintf(e.file, sizeof e.file, "%s", base_name(name));
+  e.pos = stream_position();
 }
 
 void note_log() {
@@ -133,6 +156,7 @@ void on_bytes(const uint8_t*, size_t n, size_t first_start, uint64_t pos) {
 void on_packet(const ROWAPKT* pkt, uint64_t end_pos) {
   mon_note_report(pkt, clock_ms());
   events_note_report(pkt, packet_start, end_pos);
+  note_log_events();
   wander_note_report(pkt);
 }
 
@@ -163,6 +187,7 @@ void note_facts() {
 }
 
 void on_flush() {
+  note_log_events();
   note_facts();
   note_log();
   mon_flush();
@@ -178,6 +203,7 @@ int facts_wait_ms(uint32_t now_ms) {
 
 void facts_tick(uint32_t now_ms) {
   facts_ms = now_ms;
+  note_log_events();
   note_facts();
   note_log();
   wake_soon(now_ms);
@@ -266,6 +292,7 @@ bool monitor_start(const MONITOR_OPTIONS& o, const char* device, const char* log
   if (!http_start(o.address, err, errlen)) return false;
   log_count = {};
   log_seen = {};
+  log_events_waiting = 0;
   station_log_watch(on_log_note);
   facts_ms = clock_ms();
   loop_add_clock(&facts_clock);

@@ -71,8 +71,9 @@ TEST(EventBuffer, ReportsAreFramedWithTheirStreamPlace) {
   const std::string text = read_all(&after);
   EXPECT_EQ(ids(text), (std::vector<std::string>{"6", "6.1", "12"}));
   EXPECT_NE(text.find("event: report\ndata: {\"offset\":1,\"id\":\"0x46\",\"name\":"), std::string::npos) << text;
-  EXPECT_NE(text.find("event: link\ndata: {\"type\":\"link\",\"event\":\"lost\",\"detail\":\"tcp:127.0.0.1:4001\"}\n\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("event: link\ndata: {\"type\":\"link\",\"event\":\"lost\",\"detail\":\"tcp:127.0.0.1:4001\"}\n\n"),
+      std::string::npos)
       << text;
   EXPECT_EQ(read_all(&after), "") << "nothing new";
 }
@@ -278,6 +279,87 @@ TEST(EventBuffer, AStationReaderPassesTheReportsOver) {
   // Every event for a reader of all of them, as before.
   after = 0;
   EXPECT_EQ(ids(read_all(&after)), (std::vector<std::string>{"6", "6.1", "12", "18", "18.1"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The events of an earlier run, replayed after a restart from place 1000
+// of the stream up to its end at 1300, where that run noted two station
+// events; then this run's own.
+void replay_an_earlier_run() {
+  events_reset(kEventLimits);
+  events_resume(1000);
+  for (int i = 1; i <= 3; ++i) events_note_report(health(0, 0).get(), 1000 + i * 100 - 99, 1000 + i * 100);
+  events_resumed(1300, 2);
+  events_note_station("log", "appending", "T157-027.ROW", 1300);
+  events_note_report(health(0, 1).get(), 1301, 1400);
+}
+
+// A client back after a restart with an id of the run before gets what
+// came after it: the replayed reports and this run's events, no gap; an id
+// from before the replayed span is a gap of the bytes not replayed.
+TEST(EventBuffer, AnIdOfTheRunBeforeResumesAfterTheReplay) {
+  struct Case {
+    const char* name;
+    const char* last_id;
+    const char* gap;  // the gap frame first, or null
+    std::vector<std::string> then;
+  };
+  const Case cases[] = {
+      {"a replayed report", "1100", nullptr, {"1200", "1300", "1300.3", "1400"}},
+      {"the last report before the stop", "1300", nullptr, {"1300.3", "1400"}},
+      {"a station event of the run before", "1200.1", nullptr, {"1300", "1300.3", "1400"}},
+      {"the last station event before the stop", "1300.2", nullptr, {"1300.3", "1400"}},
+      {"the place the replay begins at", "1000", nullptr, {"1100", "1200", "1300", "1300.3", "1400"}},
+      {"older than the replay",
+       "400",
+       "id: 1000\nevent: gap\ndata: {\"type\":\"gap\",\"from\":\"400\",\"to\":\"1100\",\"stream_bytes\":600}\n\n",
+       {"1100", "1200", "1300", "1300.3", "1400"}},
+      {"before everything",
+       "0",
+       "id: 1000\nevent: gap\ndata: {\"type\":\"gap\",\"from\":\"0\",\"to\":\"1100\",\"stream_bytes\":1000}\n\n",
+       {"1100", "1200", "1300", "1300.3", "1400"}},
+      {"never given by this run",
+       "1300.7",
+       "id: 1000\nevent: gap\ndata: {\"type\":\"gap\",\"from\":\"1300.7\",\"to\":\"1100\",\"stream_bytes\":null}\n\n",
+       {"1100", "1200", "1300", "1300.3", "1400"}},
+  };
+  for (const Case& c : cases) {
+    replay_an_earlier_run();
+    EVENT_KEY after;
+    ASSERT_TRUE(event_key_parse(c.last_id, &after)) << c.name;
+    EVENT_READ got;
+    const std::string first = read_all(&after, &got);
+    if (c.gap) {
+      EXPECT_EQ(got, kEventsGap) << c.name;
+      EXPECT_EQ(first, c.gap) << c.name;
+      EXPECT_EQ(ids(read_all(&after)), c.then) << c.name;
+    } else {
+      EXPECT_EQ(got, kEventsCopied) << c.name << ": " << first;
+      EXPECT_EQ(ids(first), c.then) << c.name;
+    }
+  }
+}
+
+// This run's ids go on after the run before's, also for a station event
+// noted where the stream stood when it stopped; and a replay that a small
+// buffer cannot hold says so.
+TEST(EventBuffer, IdsGoOnAfterTheRunBefore) {
+  replay_an_earlier_run();
+  EXPECT_FALSE(events_overflowed());
+  EXPECT_EQ(events_at(1400), 0u) << "no station event at the newest report";
+  events_note_station("link", "lost", "dev", 1400);
+  events_note_station("link", "connected", "dev", 1400);
+  EXPECT_EQ(events_at(1400), 2u);
+  EXPECT_EQ(events_at(1300), 0u) << "not the newest place";
+  events_reset({1 << 20, 2});
+  events_resume(1000);
+  for (int i = 1; i <= 3; ++i) events_note_report(health(0, 0).get(), 1000 + i * 100 - 99, 1000 + i * 100);
+  EXPECT_TRUE(events_overflowed());
+  events_resume(1300);
+  EXPECT_FALSE(events_overflowed()) << "emptied again";
 }
 
 }  // namespace
