@@ -1,5 +1,7 @@
 #include "monitor/state_json.h"
 
+#include <cstring>
+
 #include "display/gps_clock.h"
 #include "platform/version.h"
 
@@ -10,30 +12,60 @@ struct AGED {
   double stale_s;
 };
 
+// The page asks for this document every few seconds, so it is written
+// piece by piece rather than through a format string.
+
+// `"key":` for one of our own member names, which need no escapes.
+void key_of(TEXT_OUT* out, const char* key) {
+  out_lit(out, "\"");
+  out_bytes(out, key, std::strlen(key));
+  out_lit(out, "\":");
+}
+
+// Seconds from `at` to now, in milliseconds as they were stamped.
+void age_text(TEXT_OUT* out, const AGED& a, MON_STAMP at) { out_millis(out, a.now_ms - at.ms); }
+
 // The end of an aged value's object: `"age_s":a,"stale":b},`.
 void age_of(TEXT_OUT* out, const AGED& a, MON_STAMP at) {
-  out_printf(out, ",\"age_s\":%.3f,\"stale\":%s},", mon_age_s(at, a.now_ms),
-             mon_fresh(at, a.now_ms, a.stale_s) ? "false" : "true");
+  out_lit(out, ",\"age_s\":");
+  age_text(out, a, at);
+  if (mon_fresh(at, a.now_ms, a.stale_s)) {
+    out_lit(out, ",\"stale\":false},");
+  } else {
+    out_lit(out, ",\"stale\":true},");
+  }
 }
 
 // `"key":{"value":v,"age_s":a,"stale":b},` for a value reported at `at`.
 void aged(TEXT_OUT* out, const AGED& a, const char* key, MON_STAMP at, double v) {
   if (!at.heard) return;
-  out_printf(out, "\"%s\":{\"value\":%.17g", key, v);
+  key_of(out, key);
+  out_lit(out, "{\"value\":");
+  out_number(out, v);
   age_of(out, a, at);
 }
 
 void str_member(TEXT_OUT* out, const char* key, const char* v) {
-  out_printf(out, "\"%s\":\"", key);
+  key_of(out, key);
+  out_lit(out, "\"");
   out_json_chars(out, v);
-  out_bytes(out, "\",", 2);
+  out_lit(out, "\",");
+}
+
+// `"key":n,` for a count.
+void count_member(TEXT_OUT* out, const char* key, unsigned long long n) {
+  key_of(out, key);
+  out_uint(out, n);
+  out_lit(out, ",");
 }
 
 // The receiver's time as UTC text, aged like the time report it comes from.
 void utc(TEXT_OUT* out, const AGED& a, const MON_STATE* s) {
   char text[40];
   if (!s->time.heard || !gps_to_iso_utc(s->week_num, s->time_of_week, s->utc_offset, text, sizeof text)) return;
-  out_printf(out, "\"utc\":{\"value\":\"%s\"", text);
+  out_lit(out, "\"utc\":{\"value\":\"");
+  out_bytes(out, text, std::strlen(text));
+  out_lit(out, "\"");
   age_of(out, a, s->time);
 }
 
@@ -44,20 +76,38 @@ void end_members(TEXT_OUT* out, char c) {
   out_bytes(out, ",", 1);
 }
 
+// Ends the document in place of the comma after its last member.
+void end_document(TEXT_OUT* out) {
+  if (out->len > 0 && out->buf[out->len - 1] == ',') --out->len;
+  out_lit(out, "}\n");
+}
+
 void link(const MON_STATE* s, const AGED& a, TEXT_OUT* out) {
-  out_printf(out,
-             "\"link\":{\"connected\":%s,\"losses\":%u,\"reconnects\":%u,\"bytes\":%llu,\"packets_sent\":%llu,"
-             "\"bad_length\":%llu,\"uart_errors\":{\"overrun\":%u,\"framing\":%u,\"parity\":%u},",
-             s->line.connected ? "true" : "false", s->line.losses, s->line.reconnects, s->bytes, s->packets_sent,
-             s->bad_length, s->line.overrun, s->line.framing, s->line.parity);
+  if (s->line.connected) {
+    out_lit(out, "\"link\":{\"connected\":true,");
+  } else {
+    out_lit(out, "\"link\":{\"connected\":false,");
+  }
+  count_member(out, "losses", s->line.losses);
+  count_member(out, "reconnects", s->line.reconnects);
+  count_member(out, "bytes", s->bytes);
+  count_member(out, "packets_sent", s->packets_sent);
+  count_member(out, "bad_length", s->bad_length);
+  out_lit(out, "\"uart_errors\":{");
+  count_member(out, "overrun", s->line.overrun);
+  count_member(out, "framing", s->line.framing);
+  count_member(out, "parity", s->line.parity);
+  end_members(out, '}');
   if (s->last_byte.heard) {
-    out_printf(out, "\"last_byte_age_s\":%.3f,", mon_age_s(s->last_byte, a.now_ms));
+    out_lit(out, "\"last_byte_age_s\":");
+    age_text(out, a, s->last_byte);
+    out_lit(out, ",");
   }
   end_members(out, '}');
 }
 
 void fix(const MON_STATE* s, const AGED& a, TEXT_OUT* out) {
-  out_bytes(out, "\"fix\":{", 7);
+  out_lit(out, "\"fix\":{");
   // The mode is judged from the reports it rests on; its age is theirs.
   MON_STAMP basis = s->position;
   if (s->selection.heard && (!basis.heard || static_cast<int32_t>(s->selection.ms - basis.ms) < 0)) {
@@ -88,11 +138,13 @@ void satellites(const MON_STATE* s, const AGED& a, TEXT_OUT* out) {
     if (!newest.heard || static_cast<int32_t>(sat.tracked_at.ms - newest.ms) > 0) newest = sat.tracked_at;
   }
   aged(out, a, "satellites_tracked", newest, tracked);
-  out_bytes(out, "\"satellites\":[", 14);
+  out_lit(out, "\"satellites\":[");
   for (int prn = 1; prn < kMonPrns; ++prn) {
     const MON_SAT& sat = s->sat[prn];
     if (!sat.tracked_at.heard && !sat.look.heard) continue;
-    out_printf(out, "{\"prn\":%d,", prn);
+    out_lit(out, "{\"prn\":");
+    out_uint(out, static_cast<unsigned>(prn));
+    out_lit(out, ",");
     aged(out, a, "tracked", sat.tracked_at, sat.tracked);
     aged(out, a, "used", s->selection, mon_used(s, static_cast<uint8_t>(prn)));
     aged(out, a, "elevation_deg", sat.look, sat.elev_deg);
@@ -104,7 +156,7 @@ void satellites(const MON_STATE* s, const AGED& a, TEXT_OUT* out) {
 }
 
 void receiver(const MON_STATE* s, const AGED& a, TEXT_OUT* out) {
-  out_bytes(out, "\"receiver\":{", 12);
+  out_lit(out, "\"receiver\":{");
   aged(out, a, "status_code", s->health, s->status_code);
   aged(out, a, "error_bits", s->health, s->error_code);
   aged(out, a, "machine_id", s->machine, s->machine_id);
@@ -115,11 +167,17 @@ void receiver(const MON_STATE* s, const AGED& a, TEXT_OUT* out) {
 }
 
 void reports(const MON_STATE* s, const AGED& a, TEXT_OUT* out) {
-  out_bytes(out, "\"reports\":{", 11);
+  static const char kHex[] = "0123456789ABCDEF";
+  out_lit(out, "\"reports\":{");
   for (int code = 0; code < kMonPrns; ++code) {
     if (!s->last_report[code].heard) continue;
-    out_printf(out, "\"0x%02X\":{\"count\":%llu,\"age_s\":%.3f},", code, s->packets[code],
-               mon_age_s(s->last_report[code], a.now_ms));
+    const char name[] = {'"', '0', 'x', kHex[code >> 4], kHex[code & 15], '"', ':'};
+    out_bytes(out, name, sizeof name);
+    out_lit(out, "{\"count\":");
+    out_uint(out, s->packets[code]);
+    out_lit(out, ",\"age_s\":");
+    age_text(out, a, s->last_report[code]);
+    out_lit(out, "},");
   }
   end_members(out, '}');
 }
@@ -128,19 +186,27 @@ void reports(const MON_STATE* s, const AGED& a, TEXT_OUT* out) {
 
 void state_json(const MON_STATE* s, uint32_t now_ms, double uptime_s, double stale_s, TEXT_OUT* out) {
   const AGED a = {now_ms, stale_s};
-  out_bytes(out, "{", 1);
+  out_lit(out, "{");
   str_member(out, "name", s->name);
   out_printf(out, "\"uptime_s\":%.0f,", uptime_s);
   str_member(out, "version", kVersion);
   str_member(out, "device", s->device);
-  out_printf(out, "\"stale_limit_s\":%.17g,", stale_s);
+  key_of(out, "stale_limit_s");
+  out_number(out, stale_s);
+  out_lit(out, ",");
   link(s, a, out);
   fix(s, a, out);
   satellites(s, a, out);
   receiver(s, a, out);
   reports(s, a, out);
-  out_bytes(out, "\"log\":{", 7);
+  out_lit(out, "\"log\":{");
   str_member(out, "file", s->log.current);
-  out_printf(out, "\"bytes_written\":%llu,\"write_errors\":%u},", s->log.bytes_written, s->log.write_errors);
-  out_printf(out, "\"consoles\":{\"attached\":%u,\"dropped\":%llu}}\n", s->consoles, s->consoles_dropped);
+  count_member(out, "bytes_written", s->log.bytes_written);
+  count_member(out, "write_errors", s->log.write_errors);
+  end_members(out, '}');
+  out_lit(out, "\"consoles\":{");
+  count_member(out, "attached", s->consoles);
+  count_member(out, "dropped", s->consoles_dropped);
+  end_members(out, '}');
+  end_document(out);
 }
