@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/shortest_text.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -187,16 +188,6 @@ uint32_t float_bits(float v) {
   return b;
 }
 
-// The shortest text that reads back as `v`, without an exponent for the
-// magnitudes of everyday values (100000 rather than 1e+05).
-template <class T>
-size_t number_text(T v, char* d, size_t n) {
-  const T mag = v < 0 ? -v : v;
-  const bool plain = mag == 0 || (mag >= static_cast<T>(1e-6) && mag < static_cast<T>(1e15));
-  const auto r = plain ? std::to_chars(d, d + n, v, std::chars_format::fixed) : std::to_chars(d, d + n, v);
-  return static_cast<size_t>(r.ptr - d);
-}
-
 uint64_t double_bits(double v) {
   uint64_t b;
   std::memcpy(&b, &v, sizeof b);
@@ -281,8 +272,8 @@ void json_float(JSON_LINE* out, const char* key, float v) {
     return;
   }
   member(out, key);
-  char d[48];
-  put(out, d, number_text(v, d, sizeof d));
+  char d[kShortestTextSize];
+  put(out, d, shortest_text(v, d));
 }
 
 void json_double(JSON_LINE* out, const char* key, double v) { json_derived(out, key, v, double_bits(v), 8); }
@@ -294,8 +285,8 @@ void json_derived(JSON_LINE* out, const char* key, double v, uint64_t raw_bits, 
     return;
   }
   member(out, key);
-  char d[48];
-  put(out, d, number_text(v, d, sizeof d));
+  char d[kShortestTextSize];
+  put(out, d, shortest_text(v, d));
 }
 
 void json_scaled(JSON_LINE* out, const char* raw_key, const char* key, float raw, double factor) {
