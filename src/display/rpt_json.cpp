@@ -1,12 +1,11 @@
 #include "display/rpt_json.h"
 
-#include <cstdio>
-
 #include "display/report_table.h"
 
+// "0x8F": every report's object starts with its code, so it is put
+// together here rather than formatted.
 static void json_code(JSON_LINE* out, const char* key, uint8_t code) {
-  char hex[8];
-  snprintf(hex, sizeof hex, "0x%02X", code);
+  const char hex[] = {'0', 'x', "0123456789ABCDEF"[code >> 4], "0123456789ABCDEF"[code & 0xF], '\0'};
   json_str(out, key, hex);
 }
 
