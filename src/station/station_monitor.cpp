@@ -186,10 +186,11 @@ void note_facts() {
   }
 }
 
+// The log's size is asked on the facts clock only: asking it is a system
+// call, and a flush comes with every batch read from the line.
 void on_flush() {
   note_log_events();
   note_facts();
-  note_log();
   mon_flush();
   wake_soon(clock_ms());
 }
