@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # rowastation's HTTP port under load, in one run:
 #  - CPU of the station reading the generated receiver stream from a
-#    pseudo-terminal paced like a 115200 baud line, alone, then with a
+#    pseudo-terminal paced like a 115200 baud line, alone (no HTTP port),
+#    then with its HTTP port open and nobody connected, then with a
 #    Prometheus of its own scraping /metrics every second and four clients
-#    following /events (the same stream, the same length of time);
+#    following /events (the same stream, the same length of time each), so
+#    what opening the port costs shows apart from what the watchers cost;
 #  - the time to serve /metrics (median of ${SCRAPES:-200} requests);
 #  - the station's peak memory once its event buffer is full (the stream
 #    at full speed until the buffer has wrapped).
-# Targets: CPU with the clients at most 1.5 times the station alone,
+# Targets: CPU with the clients at most 1.5 times the station alone (no
+# HTTP port),
 # /metrics median under 5 ms, peak memory under 16 MiB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,11 +68,24 @@ stop_station() {
 
 gen_stream $((seconds * 2 * 11520 + 11520 * 5)) "$tmp/paced.raw"
 
+# cpu_percent SETTLE_S: the station's CPU over $seconds after SETTLE_S, in
+# per cent of one core.
+cpu_percent() {
+  sleep "$1"
+  local c0 c1
+  c0=$(cpu_ns "$station_pid"); sleep "$seconds"; c1=$(cpu_ns "$station_pid")
+  awk -v c=$((c1 - c0)) -v s="$seconds" 'BEGIN { printf "%.3f", c / 1e9 / s * 100 }'
+}
+
 # Alone.
 start_station alone "$tmp/paced.raw" 115 10000
-sleep 1
-c0=$(cpu_ns "$station_pid"); sleep "$seconds"; c1=$(cpu_ns "$station_pid")
-alone=$(awk -v c=$((c1 - c0)) -v s="$seconds" 'BEGIN { printf "%.3f", c / 1e9 / s * 100 }')
+alone=$(cpu_percent 1)
+stop_station
+
+# The HTTP port open, nobody connected.
+start_station open "$tmp/paced.raw" 115 10000 --http=127.0.0.1:0
+[ -n "$http" ] || { echo "FAIL: the station announced no HTTP port" >&2; exit 1; }
+open=$(cpu_percent 1)
 stop_station
 
 # With a Prometheus scraping every second and four event clients.
@@ -86,9 +102,7 @@ for i in 1 2 3 4; do
   curl -sN "http://127.0.0.1:$http/events" > "$tmp/events$i" &
   pids+=($!)
 done
-sleep 3
-c0=$(cpu_ns "$station_pid"); sleep "$seconds"; c1=$(cpu_ns "$station_pid")
-watched=$(awk -v c=$((c1 - c0)) -v s="$seconds" 'BEGIN { printf "%.3f", c / 1e9 / s * 100 }')
+watched=$(cpu_percent 3)
 scraped=$(curl -s "http://127.0.0.1:$prom_port/api/v1/query?query=up" | grep -c '"value":\[[0-9.]*,"1"\]' || true)
 
 # /metrics served, one request after the other.
@@ -112,9 +126,12 @@ peak_kib=$(awk '/VmHWM/ { print $2 }' "/proc/$station_pid/status")
 gap=$(curl -s -m 2 -N -H 'Last-Event-ID: 1' "http://127.0.0.1:$http/events" | head -c 300 | grep -c '^event: gap' || true)
 stop_station
 
-echo "station alone:                      $alone % of one core"
-ratio=$(awk -v a="$alone" -v w="$watched" 'BEGIN { printf "%.2f", (a > 0 ? w / a : 0) }')
-echo "with Prometheus (1 s) and 4 events: $watched % of one core ($ratio times); scrape up: $scraped; events seen by one client: $events"
+# ratio A B: A as a multiple of B.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+echo "station alone (no HTTP port):       $alone % of one core"
+echo "HTTP port open, nobody connected:   $open % of one core ($(ratio "$open" "$alone") times alone)"
+echo "with Prometheus (1 s) and 4 events: $watched % of one core ($(ratio "$watched" "$alone") times alone," \
+  "$(ratio "$watched" "$open") times the open port); scrape up: $scraped; events seen by one client: $events"
 echo "/metrics median over $scrapes requests: $median_ms ms"
 echo "peak memory with the event buffer full: $((peak_kib / 1024)) MiB ($peak_kib KiB); buffer wrapped: $gap"
 awk -v a="$alone" -v w="$watched" -v m="$median_ms" -v k="$peak_kib" -v g="$gap" 'BEGIN {
