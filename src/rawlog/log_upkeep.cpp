@@ -23,10 +23,13 @@
 constexpr size_t kNameMax = 4096;
 constexpr int kCompressLevel = 9;
 
-static void tell_line(UPKEEP_TELL tell, bool failure, const char* fmt, const char* a, const char* b) {
+// Tells `note` of the file `name` with its line, made of `fmt` with `a`
+// and `b`.
+static void tell_line(UPKEEP_TELL tell, UPKEEP_NOTE note, const char* name, const char* fmt, const char* a,
+                      const char* b) {
   char line[3 * kNameMax + 256];
   std::snprintf(line, sizeof line, fmt, a, b);
-  if (tell) tell(failure, line);
+  if (tell) tell(note, name, line);
 }
 
 // Writes all of `n` bytes; false with errno set.
@@ -140,25 +143,26 @@ bool compress_file(const char* name, UPKEEP_TELL tell) {
   char zst[kNameMax], tmp[kNameMax], why[kNameMax + 128];
   if (std::snprintf(zst, sizeof zst, "%s.zst", name) >= static_cast<int>(sizeof zst) ||
       std::snprintf(tmp, sizeof tmp, "%s.zst.tmp", name) >= static_cast<int>(sizeof tmp)) {
-    tell_line(tell, true, "cannot compress '%s': %s", name, "the name is too long");
+    tell_line(tell, UPKEEP_NOTE::kCompressFailed, name, "cannot compress '%s': %s", name, "the name is too long");
     return false;
   }
   FD_HOLDER src(open(name, O_RDONLY | O_CLOEXEC));
   struct stat st;
   if (src.fd < 0 || fstat(src.fd, &st) != 0) {
-    tell_line(tell, true, "cannot compress '%s': %s", name, std::strerror(errno));
+    tell_line(tell, UPKEEP_NOTE::kCompressFailed, name, "cannot compress '%s': %s", name, std::strerror(errno));
     return false;
   }
   struct statvfs vfs;
   if (fstatvfs(src.fd, &vfs) == 0 && static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize <
                                          static_cast<unsigned long long>(st.st_size) + kCompressSpareBytes) {
-    tell_line(tell, true, "not compressing '%s': %s", name, "the disk is nearly full; it stays as it is");
+    tell_line(tell, UPKEEP_NOTE::kCompressFailed, name, "not compressing '%s': %s", name,
+              "the disk is nearly full; it stays as it is");
     return false;
   }
   unlink(tmp);  // a leftover of a run that was stopped halfway
   FD_HOLDER dst(open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (dst.fd < 0) {
-    tell_line(tell, true, "cannot compress '%s': %s", name, std::strerror(errno));
+    tell_line(tell, UPKEEP_NOTE::kCompressFailed, name, "cannot compress '%s': %s", name, std::strerror(errno));
     return false;
   }
   bool ok = compress_into(src.fd, dst.fd, why, sizeof why);
@@ -170,20 +174,21 @@ bool compress_file(const char* name, UPKEEP_TELL tell) {
   if (!ok) {
     // The space a failed attempt took is given back at once.
     unlink(tmp);
-    tell_line(tell, true, "cannot compress '%s': %s; it stays as it is", name, why);
+    tell_line(tell, UPKEEP_NOTE::kCompressFailed, name, "cannot compress '%s': %s; it stays as it is", name, why);
     return false;
   }
   sync_dir_of(zst);
   if (!reads_back_equal(zst, name, why, sizeof why)) {
     unlink(zst);
-    tell_line(tell, true, "compressed '%s' removed: %s", zst, why);
+    tell_line(tell, UPKEEP_NOTE::kCompressFailed, name, "compressed '%s' removed: %s", zst, why);
     return false;
   }
   if (unlink(name) != 0) {
-    tell_line(tell, true, "cannot remove '%s' after compressing it: %s", name, std::strerror(errno));
+    tell_line(tell, UPKEEP_NOTE::kCompressFailed, name, "cannot remove '%s' after compressing it: %s", name,
+              std::strerror(errno));
     return false;
   }
-  tell_line(tell, false, "compressed '%s' to '%s'", name, zst);
+  tell_line(tell, UPKEEP_NOTE::kCompressed, name, "compressed '%s' to '%s'", name, zst);
   return true;
 }
 
@@ -236,7 +241,8 @@ void compress_queue(const char* name) {
       return;
     }
   }
-  tell_line(worker_tell, true, "not compressing '%s': %s", name, "too many files wait; it stays as it is");
+  tell_line(worker_tell, UPKEEP_NOTE::kCompressFailed, name, "not compressing '%s': %s", name,
+            "too many files wait; it stays as it is");
 }
 
 void compress_stop() {
@@ -260,7 +266,8 @@ int remove_old_logs(const char* dir, double days, const char* open_name, UPKEEP_
   const char* where = dir && dir[0] ? dir : ".";
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(where), closedir);
   if (!d) {
-    tell_line(tell, true, "cannot look for old logs in '%s': %s", where, std::strerror(errno));
+    tell_line(tell, UPKEEP_NOTE::kRemoveFailed, where, "cannot look for old logs in '%s': %s", where,
+              std::strerror(errno));
     return 0;
   }
   const time_t cutoff = std::time(nullptr) - static_cast<time_t>(days * 86400.0);
@@ -275,11 +282,12 @@ int remove_old_logs(const char* dir, double days, const char* open_name, UPKEEP_
     if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= cutoff) continue;
     if (have_open && st.st_dev == open_st.st_dev && st.st_ino == open_st.st_ino) continue;
     if (unlink(path) != 0) {
-      tell_line(tell, true, "cannot remove the old log '%s': %s", path, std::strerror(errno));
+      tell_line(tell, UPKEEP_NOTE::kRemoveFailed, path, "cannot remove the old log '%s': %s", path,
+                std::strerror(errno));
       continue;
     }
     ++removed;
-    tell_line(tell, false, "removed '%s': %s", path, "older than the days kept");
+    tell_line(tell, UPKEEP_NOTE::kRemoved, path, "removed '%s': %s", path, "older than the days kept");
   }
   return removed;
 }

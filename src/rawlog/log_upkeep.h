@@ -10,8 +10,18 @@ constexpr int kCompressQueueMax = 64;
 // file's own size, so compressing never fills the disk the open log needs.
 constexpr unsigned long long kCompressSpareBytes = 64ull << 20;
 
-// What the upkeep tells: one line, and whether it is a failure.
-using UPKEEP_TELL = void (*)(bool failure, const char* line);
+// What the upkeep did to a file.
+enum class UPKEEP_NOTE { kCompressed, kCompressFailed, kRemoved, kRemoveFailed };
+
+// Whether `note` is a failure.
+inline bool upkeep_failed(UPKEEP_NOTE note) {
+  return note == UPKEEP_NOTE::kCompressFailed || note == UPKEEP_NOTE::kRemoveFailed;
+}
+
+// What the upkeep tells: what it did, the file it did it to (for a
+// compression the original's name, for a directory that could not be
+// looked in the directory's) and one line saying so.
+using UPKEEP_TELL = void (*)(UPKEEP_NOTE note, const char* name, const char* line);
 
 // Starts the compressing thread; false with the reason in `err`.
 bool compress_start(UPKEEP_TELL tell, char* err, size_t errlen);

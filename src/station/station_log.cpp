@@ -1,12 +1,18 @@
 #include "station/station_log.h"
 
 #include <stdio_ext.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 
 #include "monitor/event_buffer.h"
 #include "platform/clock.h"
+#include "platform/fd_holder.h"
 #include "protocol/unpack.h"
 #include "rawlog/log_upkeep.h"
 #include "rawlog/rawlog.h"
@@ -35,8 +41,47 @@ static uint64_t run_start = 0;
 static bool unwritten = false;
 static uint32_t unwritten_since_ms = 0;
 
-static void upkeep_tell(bool failure, const char* line) {
-  say(failure ? SAY_LEVEL::kError : SAY_LEVEL::kInfo, "%s", line);
+// What the upkeep did, for the watcher: told from the compressing thread
+// too, so it waits under a lock until the main flow, woken by
+// `upkeep_wake`, takes it.
+struct UPKEEP_DONE {
+  UPKEEP_NOTE note;
+  char name[kFilenameSize + 8];
+};
+static std::mutex upkeep_lock;
+static UPKEEP_DONE upkeep_done[kCompressQueueMax];
+static int upkeep_waiting = 0;
+static FD_HOLDER upkeep_wake;
+static void (*upkeep_watcher)(UPKEEP_NOTE note, const char* name) = nullptr;
+
+static void upkeep_tell(UPKEEP_NOTE note, const char* name, const char* line) {
+  say(upkeep_failed(note) ? SAY_LEVEL::kError : SAY_LEVEL::kInfo, "%s", line);
+  {
+    std::lock_guard<std::mutex> hold(upkeep_lock);
+    // More than the queue of files to compress cannot come between two
+    // turns of the loop; the line has been said either way.
+    if (upkeep_waiting == kCompressQueueMax) return;
+    UPKEEP_DONE& d = upkeep_done[upkeep_waiting++];
+    d.note = note;
+    std::snprintf(d.name, sizeof d.name, "%s", name);
+  }
+  const uint64_t one = 1;
+  if (write(upkeep_wake.fd, &one, sizeof one) < 0) return;  // a count already waiting wakes the loop all the same
+}
+
+static void on_upkeep_wake(int fd, short, void*) {
+  uint64_t count;
+  if (read(fd, &count, sizeof count) < 0) return;
+  static UPKEEP_DONE done[kCompressQueueMax];
+  int n;
+  {
+    std::lock_guard<std::mutex> hold(upkeep_lock);
+    n = upkeep_waiting;
+    std::memcpy(done, upkeep_done, static_cast<size_t>(n) * sizeof done[0]);
+    upkeep_waiting = 0;
+  }
+  for (int i = 0; i < n; ++i)
+    if (upkeep_watcher) upkeep_watcher(done[i].note, done[i].name);
 }
 
 static void remove_old() {
@@ -77,7 +122,11 @@ static void mark_file(const char* name) {
 
 static void (*note_watcher)(LOG_NOTE note, const char* name, int err) = nullptr;
 
-void station_log_watch(void (*watch)(LOG_NOTE note, const char* name, int err)) { note_watcher = watch; }
+void station_log_watch(void (*watch)(LOG_NOTE note, const char* name, int err),
+                       void (*upkeep)(UPKEEP_NOTE note, const char* name)) {
+  note_watcher = watch;
+  upkeep_watcher = upkeep;
+}
 
 static void on_note(LOG_NOTE note, const char* name, int err) {
   upkeep(note, name);
@@ -155,12 +204,22 @@ bool station_log_start(const char* dir, bool compress, double days, char* err, s
     return false;
   }
   if (!log_dir_lock("rowastation", err, errlen)) return false;
+  upkeep_waiting = 0;
+  upkeep_wake.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (upkeep_wake.fd < 0 || !loop_watch(upkeep_wake.fd, POLLIN, on_upkeep_wake, nullptr)) {
+    std::snprintf(err, errlen, "cannot watch the log's upkeep: %s", std::strerror(errno));
+    upkeep_wake.reset();
+    log_dir_unlock();
+    return false;
+  }
   log_set_hooks(&hooks);
   rowafiletype = 2;
   unwritten = false;
   loop_add_clock(&write_out_clock);
   compressing = compress;
   if (compress && !compress_start(upkeep_tell, err, errlen)) {
+    loop_unwatch(upkeep_wake.fd);
+    upkeep_wake.reset();
     log_dir_unlock();
     return false;
   }
@@ -202,6 +261,8 @@ bool station_log_stop() {
   stream_index_stop(&stream_index, stream_position(), events_at(stream_position()));
   save_index();
   compress_stop();
+  loop_unwatch(upkeep_wake.fd);
+  upkeep_wake.reset();
   log_dir_unlock();
   return complete;
 }

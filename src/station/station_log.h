@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "rawlog/log_upkeep.h"
 #include "rawlog/rawlog.h"
 #include "rawlog/stream_index.h"
 
@@ -33,8 +34,11 @@ struct STREAM_OBSERVER;
 const STREAM_OBSERVER* station_log_observer();
 
 // Calls `watch` (null: nothing) with every note of the log as well, after
-// the station has said it: for the network views.
-void station_log_watch(void (*watch)(LOG_NOTE note, const char* name, int err));
+// the station has said it, and `upkeep` (null: nothing) in the main flow
+// with what the upkeep did to a file (compressed in the background,
+// removed for the days kept), once the loop runs: for the network views.
+void station_log_watch(void (*watch)(LOG_NOTE note, const char* name, int err),
+                       void (*upkeep)(UPKEEP_NOTE note, const char* name));
 
 // Closes the current file and opens one of the same name (after logrotate
 // renamed it), losing no byte.

@@ -129,6 +129,16 @@ void on_log_note(LOG_NOTE note, const char* name, int) {
   e.pos = stream_position();
 }
 
+// What the log's upkeep did, as log events: they come from the loop, never
+// inside a report's handling, so they are noted at once.
+void on_upkeep(UPKEEP_NOTE note, const char* name) {
+  const char* what = note == UPKEEP_NOTE::kCompressed       ? "compressed"
+                     : note == UPKEEP_NOTE::kCompressFailed ? "compress failed"
+                     : note == UPKEEP_NOTE::kRemoved        ? "removed"
+                                                            : "remove failed";
+  events_note_station("log", what, base_name(name), stream_position());
+}
+
 void note_log() {
   MON_LOG log = {};
   const char* file;
@@ -294,7 +304,7 @@ bool monitor_start(const MONITOR_OPTIONS& o, const char* device, const char* log
   log_count = {};
   log_seen = {};
   log_events_waiting = 0;
-  station_log_watch(on_log_note);
+  station_log_watch(on_log_note, on_upkeep);
   facts_ms = clock_ms();
   loop_add_clock(&facts_clock);
   poll_setup(o.poll_s, send_question);
@@ -312,6 +322,6 @@ bool monitor_start(const MONITOR_OPTIONS& o, const char* device, const char* log
 const STREAM_OBSERVER* monitor_observer() { return &observer; }
 
 void monitor_stop() {
-  station_log_watch(nullptr);
+  station_log_watch(nullptr, nullptr);
   http_stop();
 }

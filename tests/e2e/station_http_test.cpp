@@ -8,18 +8,23 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "serial/loopback_tcp.h"
 #include "e2e/prometheus_peer.h"
+#include "log_text.h"
 #include "monitor/http_client.h"
 #include "scratch_dir.h"
 
@@ -60,8 +65,7 @@ TEST(StationPrometheus, ScrapedAlertsFireAndClearWithTheReceiver) {
   const std::string line = sim->first_line();
   ASSERT_EQ(line.rfind(kAnnounce + "tcp:127.0.0.1:", 0), 0u) << line;
   const std::string device = line.substr(kAnnounce.size());
-  ChildProcess station({kRowastation, "--device=" + device, "--http=127.0.0.1:0",
-                        "--stale=2", "--poll=1"});
+  ChildProcess station({kRowastation, "--device=" + device, "--http=127.0.0.1:0", "--stale=2", "--poll=1"});
   const uint16_t port = http_port_of(&station);
   ASSERT_NE(port, 0) << "no HTTP port announced";
   PrometheusPeer prom(dir.path(), "127.0.0.1:" + std::to_string(port), quick_rules());
@@ -138,8 +142,7 @@ size_t count_reports(const std::string& text) {
 // served by name only.
 TEST(StationEvents, LiveResumedAndTheSameObjectsAsRowadump) {
   ScratchDir dir;
-  auto sim = std::make_unique<ChildProcess>(
-      std::vector<std::string>{kRowasim, "--tcp=0", "--seed=4", kSimAtFixedTime});
+  auto sim = std::make_unique<ChildProcess>(std::vector<std::string>{kRowasim, "--tcp=0", "--seed=4", kSimAtFixedTime});
   const std::string line = sim->first_line();
   ASSERT_EQ(line.rfind(kAnnounce + "tcp:127.0.0.1:", 0), 0u) << line;
   ChildProcess station({kRowastation, "--device=" + line.substr(kAnnounce.size()), "--log-dir=" + dir.path(),
@@ -211,6 +214,149 @@ TEST(StationEvents, LiveResumedAndTheSameObjectsAsRowadump) {
     ++compared;
   }
   EXPECT_GE(compared, 30u);
+}
+
+// An event id "P" or "P.N" as its place and number there, which order
+// the ids.
+std::pair<unsigned long long, unsigned long long> key_of(const std::string& id) {
+  const size_t dot = id.find('.');
+  return {std::stoull(id.substr(0, dot)), dot == std::string::npos ? 0 : std::stoull(id.substr(dot + 1))};
+}
+
+// The report objects rowadump --json gives for the hourly files `names`,
+// read one after the other as one stream, as the station received it, by
+// their offset in it.
+std::map<long long, nlohmann::json> decoded_by_offset(const std::vector<std::string>& names) {
+  // Read as it comes: the objects of a few minutes fill a pipe.
+  std::string command = std::string(ROWA_BUILD_DIR) + "/rowadump --json";
+  for (const std::string& n : names) command += " '" + n + "'";
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  EXPECT_NE(p, nullptr) << command;
+  if (p) {
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << command;
+  }
+  std::map<long long, nlohmann::json> decoded;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);) {
+    auto j = nlohmann::json::parse(l, nullptr, false);
+    if (j.is_discarded() || !j.contains("id")) continue;
+    j.erase("file");
+    decoded[j["offset"].get<long long>()] = j;
+  }
+  return decoded;
+}
+
+// A client follows the events while the hour's file is closed and
+// compressed, and the station is stopped and started again on its log
+// directory as the receiver keeps sending: back with the last id it saw,
+// the client gets exactly the reports it missed, before the stop and after
+// it, no gap and the ids growing, each the object rowadump --json gives at
+// its place in the log; the compressed hour is an event of its own, kept
+// for a page opened later too.
+TEST(StationEvents, ARestartLosesNoReportAndTheCompressedHourShows) {
+  ScratchDir dir;
+  const std::string link = dir.file("rcvr"), logs = dir.file("logs");
+  std::filesystem::create_directory(logs);
+  // GPS time a second before an hour ends (18 s ahead of the fixed time's
+  // UTC), when the receiver's own time report is in the next hour.
+  ChildProcess sim({kRowasim, "--link=" + link, "--seed=7", "--fixed-time=" + std::to_string(kSimFixedTime - 19)});
+  ASSERT_NE(sim.first_line(), "");
+  const std::vector<std::string> args = {kRowastation, "--device=" + link, "--log-dir=" + logs, "--http=127.0.0.1:0",
+                                         "--listen=0", "--poll=1",         "--compress"};
+  std::unique_ptr<ChildProcess> station;
+  uint16_t port = 0;
+  // The station started, and a console of it asking for the time, whose
+  // report opens the hour's file now rather than at the receiver's next
+  // one, seconds away.
+  const auto start = [&] {
+    station = std::make_unique<ChildProcess>(args);
+    const std::string started = station->error_line_with("HTTP on ", 10.0);
+    const std::string consoles = "consoles on 127.0.0.1:";
+    const size_t at = started.find(consoles);
+    ASSERT_NE(at, std::string::npos) << started;
+    port = static_cast<uint16_t>(std::stoi(started.substr(started.rfind(':') + 1)));
+    const int fd = connect_loopback(std::stoi(started.substr(at + consoles.size())));
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "\x10\x21\x10\x03", 4), 4);
+    close(fd);
+  };
+  start();
+  const std::string request = "GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  const std::string hour71 = logs + "/T347-071.ROW", hour72 = logs + "/T347-072.ROW";
+  const nlohmann::json compressed = {{"type", "log"}, {"event", "compressed"}, {"detail", "T347-071.ROW"}};
+
+  // Until the compressed hour shows and three reports have come after it.
+  std::vector<EVENT> seen;
+  {
+    HTTP_CLIENT follows(port);
+    follows.send(request + "\r\n");
+    follows.read_until(
+        [&](const std::string& s) {
+          seen = frames(s);
+          size_t after = 0;
+          bool shown = false;
+          for (const EVENT& e : seen) {
+            shown = shown || e.data == compressed;
+            after += shown && e.type == "report";
+          }
+          return after >= 3;
+        },
+        20000);
+  }
+  const auto shown = std::find_if(seen.begin(), seen.end(), [&](const EVENT& e) { return e.data == compressed; });
+  ASSERT_NE(shown, seen.end()) << "no event of the compressed hour";
+  const auto kept = nlohmann::json::parse(http_get(port, "/api/history").body, nullptr, false);
+  ASSERT_TRUE(kept.contains("events")) << kept.dump();
+  EXPECT_TRUE(std::any_of(kept["events"].begin(), kept["events"].end(), [&](nlohmann::json e) {
+    e.erase("t");
+    return e == compressed;
+  })) << kept["events"].dump();
+  // The client's last report is two before the last the station sent.
+  std::vector<EVENT> reports;
+  for (const EVENT& e : seen)
+    if (e.type == "report") reports.push_back(e);
+  ASSERT_GE(reports.size(), 3u);
+  const EVENT last = reports[reports.size() - 3];
+
+  kill(station->pid(), SIGTERM);
+  ASSERT_EQ(station->exit_status(10), 0);
+  const unsigned long long stop = log_text(hour71 + ".zst").size() + log_text(hour72).size();
+  start();
+  HTTP_CLIENT back(port);
+  back.send(request + "Last-Event-ID: " + last.id + "\r\n\r\n");
+  // Until the new run's first time report has opened the hour's file
+  // again (the log holds what came before it from then on), and three
+  // reports of the new run have come.
+  EXPECT_NE(station->error_line_with("Appending to '" + hour72 + "'", 10.0), "");
+  const std::string resumed = back.read_until(
+      [&](const std::string& s) {
+        size_t fresh = 0;
+        for (const EVENT& e : frames(s)) fresh += e.type == "report" && std::stoull(e.id) > stop;
+        return fresh >= 3;
+      },
+      15000);
+  kill(station->pid(), SIGTERM);
+  ASSERT_EQ(station->exit_status(10), 0);
+
+  const std::map<long long, nlohmann::json> decoded = decoded_by_offset({hour71 + ".zst", hour72});
+  auto expected = decoded.upper_bound(last.data["offset"].get<long long>());
+  std::string previous = last.id;
+  size_t before_stop = 0, after_start = 0;
+  for (const EVENT& e : frames(resumed)) {
+    EXPECT_NE(e.type, "gap") << e.data.dump();
+    EXPECT_GT(key_of(e.id), key_of(previous)) << e.id << " after " << previous;
+    previous = e.id;
+    if (e.type != "report") continue;
+    ASSERT_NE(expected, decoded.end()) << "a report the log does not hold: " << e.data.dump();
+    EXPECT_EQ(e.data, expected->second) << "event " << e.id;
+    ++expected;
+    ++(std::stoull(e.id) <= stop ? before_stop : after_start);
+  }
+  EXPECT_GE(before_stop, 2u) << "the reports missed before the stop";
+  EXPECT_GE(after_start, 3u) << "the reports of the new run";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,12 @@ namespace {
 
 std::vector<std::string> told;
 
-void record(bool failure, const char* line) { told.push_back(std::string(failure ? "E " : "I ") + line); }
+std::vector<std::string> told_names;
+
+void record(UPKEEP_NOTE note, const char* name, const char* line) {
+  told.push_back(std::string(upkeep_failed(note) ? "E " : "I ") + line);
+  told_names.push_back(name);
+}
 
 std::string read_log(const std::string& name) {
   std::unique_ptr<LOG_READER> r(new LOG_READER);
@@ -48,12 +54,14 @@ TEST(LogUpkeep, ACompressedHourDecompressesToExactlyItsBytes) {
   };
   for (const auto& c : cases) {
     told.clear();
+    told_names.clear();
     write_file("T157-001.ROW", c.bytes);
     EXPECT_TRUE(compress_file("T157-001.ROW", record)) << c.name;
     EXPECT_FALSE(std::filesystem::exists("T157-001.ROW")) << c.name;
     EXPECT_FALSE(std::filesystem::exists("T157-001.ROW.zst.tmp")) << c.name;
     EXPECT_TRUE(read_log("T157-001.ROW.zst") == c.bytes) << c.name;
     EXPECT_EQ(told, std::vector<std::string>{"I compressed 'T157-001.ROW' to 'T157-001.ROW.zst'"}) << c.name;
+    EXPECT_EQ(told_names, std::vector<std::string>{"T157-001.ROW"}) << c.name;
     std::filesystem::remove("T157-001.ROW.zst");
   }
 }
@@ -64,10 +72,12 @@ TEST(LogUpkeep, AFailedCompressionLeavesTheOriginal) {
   // The temporary name is taken by a directory, which is not removed.
   std::filesystem::create_directory("T157-002.ROW.zst.tmp");
   told.clear();
+  told_names.clear();
   EXPECT_FALSE(compress_file("T157-002.ROW", record));
   EXPECT_EQ(read_log("T157-002.ROW"), "bytes");
   EXPECT_FALSE(std::filesystem::exists("T157-002.ROW.zst"));
   EXPECT_EQ(told, std::vector<std::string>{"E cannot compress 'T157-002.ROW': File exists"});
+  EXPECT_EQ(told_names, std::vector<std::string>{"T157-002.ROW"});
   told.clear();
   EXPECT_FALSE(compress_file("T157-009.ROW", record));
   EXPECT_EQ(told, std::vector<std::string>{"E cannot compress 'T157-009.ROW': No such file or directory"});
@@ -104,9 +114,12 @@ TEST(LogUpkeep, OnlyHourlyLogsOlderThanTheDaysKeptAreRemoved) {
     ASSERT_EQ(utimensat(AT_FDCWD, c.name, t, 0), 0) << c.name;
   }
   told.clear();
+  told_names.clear();
   EXPECT_EQ(remove_old_logs("", 2, "T157-004.ROW", record), 2);
   for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(c.name), !c.removed) << c.name;
   EXPECT_EQ(told.size(), 2u);
+  std::sort(told_names.begin(), told_names.end());
+  EXPECT_EQ(told_names, (std::vector<std::string>{"./T157-001.ROW", "./T157-002.ROW.zst"}));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct FILE_DEF {
   bool compressed;
 };
 
-void ignore(bool, const char*) {}
+void ignore(UPKEEP_NOTE, const char*, const char*) {}
 
 void make_file(const ScratchDir& dir, const FILE_DEF& f) {
   std::string bytes;

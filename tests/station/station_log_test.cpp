@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
-#include "platform/log_reader.h"
+#include "log_text.h"
 #include "scratch_dir.h"
 #include "serial/pty_pair.h"
 #include "station/station_run.h"
@@ -28,16 +28,6 @@
 namespace {
 
 const std::string kRowasim = std::string(ROWA_BUILD_DIR) + "/rowasim";
-
-// The bytes a log holds, a compressed one read through the log reader.
-std::string file_text(const std::string& name) {
-  std::unique_ptr<LOG_READER> r(new LOG_READER);
-  std::string out;
-  if (!log_open(r.get(), name.c_str())) return out;
-  uint8_t buf[65536];
-  for (ssize_t n; (n = log_read(r.get(), buf, sizeof buf)) > 0;) out.append(reinterpret_cast<char*>(buf), n);
-  return out;
-}
 
 // What rowadump makes of the log `name`.
 std::string dump_of(const std::string& name) {
@@ -64,7 +54,7 @@ bool logs_reach(const std::vector<std::string>& names, const std::string& want, 
                 double seconds = 15.0) {
   return TmuxSession::poll(seconds, [&] {
     got->clear();
-    for (const std::string& n : names) *got += file_text(n);
+    for (const std::string& n : names) *got += log_text(n);
     return got->size() >= want.size();
   });
 }
@@ -118,7 +108,7 @@ TEST(StationLog, EqualsTheReceiversRecordAcrossEverything) {
   kill(sim->pid(), SIGSTOP);
   std::string got;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const std::string rec_at_stop = file_text(dir.file("rec1"));
+  const std::string rec_at_stop = log_text(dir.file("rec1"));
   ASSERT_TRUE(logs_reach(names, rec_at_stop, &got));
   EXPECT_EQ(station->stop(SIGTERM), 0) << station->messages();
   station = std::make_unique<StationRun>(station_args);
@@ -138,16 +128,16 @@ TEST(StationLog, EqualsTheReceiversRecordAcrossEverything) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   kill(sim->pid(), SIGSTOP);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const std::string record = file_text(dir.file("rec1")) + file_text(dir.file("rec2"));
+  const std::string record = log_text(dir.file("rec1")) + log_text(dir.file("rec2"));
   ASSERT_TRUE(logs_reach(names, record, &got));
   EXPECT_EQ(station->stop(SIGTERM), 0) << station->messages();
   got.clear();
-  for (const std::string& n : names) got += file_text(n);
+  for (const std::string& n : names) got += log_text(n);
   EXPECT_EQ(got.size(), record.size());
   EXPECT_TRUE(got == record);
   // rowadump reads the compressed hour as it reads the same bytes plain.
   const std::string plain = dir.file("hour71-plain.ROW");
-  std::ofstream(plain, std::ios::binary) << file_text(hour71 + ".zst");
+  std::ofstream(plain, std::ios::binary) << log_text(hour71 + ".zst");
   const std::string text = dump_of(hour71 + ".zst");
   EXPECT_NE(text.find("GPS time: "), std::string::npos) << text;
   EXPECT_EQ(text, dump_of(plain));
