@@ -404,7 +404,7 @@ function describe(ev) {
     case 'fix': return [`fix ${ev.event}${detail}`, ev.event === 'lost'];
     case 'log': return [`log ${ev.event}${detail}`, /error|fail/.test(ev.event)];
     case 'console': return [`console ${ev.event}${detail}`, ev.event === 'dropped'];
-    case 'gap': return [`missed ${ev.stream_bytes} bytes of events`, true];
+    case 'gap': return [ev.stream_bytes === null ? 'missed events' : `missed ${ev.stream_bytes} bytes of events`, true];
     default: return null;
   }
 }
