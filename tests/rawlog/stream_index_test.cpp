@@ -40,7 +40,9 @@ void make_file(const ScratchDir& dir, const FILE_DEF& f) {
   std::string bytes;
   for (const auto& s : f.spans) bytes += stream_bytes(s.first, s.second);
   std::ofstream(dir.file(f.name), std::ios::binary) << bytes;
-  if (f.compressed) ASSERT_TRUE(compress_file(dir.file(f.name).c_str(), ignore)) << f.name;
+  if (f.compressed) {
+    ASSERT_TRUE(compress_file(dir.file(f.name).c_str(), ignore)) << f.name;
+  }
 }
 
 // What the read of a tail handed over.
@@ -199,7 +201,9 @@ TEST(StreamIndex, TheTailOfALogDirectoryInItsCases) {
     STREAM_INDEX ix = {};
     for (const STREAM_MARK& m : c.marks) stream_index_mark(&ix, m.name, m.offset, m.pos, m.run);
     if (c.stopped) stream_index_stop(&ix, c.stop_pos, c.stop_events);
-    if (!c.marks.empty() || c.stopped) ASSERT_TRUE(stream_index_save(dir.path().c_str(), &ix)) << c.name;
+    if (!c.marks.empty() || c.stopped) {
+      ASSERT_TRUE(stream_index_save(dir.path().c_str(), &ix)) << c.name;
+    }
     for (const FILE_DEF& f : c.files) make_file(dir, f);
 
     STREAM_INDEX loaded;
