@@ -290,6 +290,16 @@ function chartData() {
 
 const clock = (t) => new Date(t * 1000).toISOString().slice(11, 19);
 
+// The charts' time axis: from the oldest sample the page has (at most an
+// hour back, and at least a minute, so a station just started is not
+// drawn across a few seconds) up to now, so what there is fills the width.
+const kSpanMinS = 60;
+function timeSpan() {
+  const now = Date.now() / 1000;
+  const oldest = page.history.length ? page.history[0].t : now;
+  return [Math.max(now - 3600, Math.min(oldest, now - kSpanMinS)), now];
+}
+
 // The charts in words, for a reader who cannot see them.
 function describeHistory() {
   const h = page.history;
@@ -319,11 +329,8 @@ function drawCharts() {
     const c = page.charts[key];
     if (c && c.series.length === series.length + 1) { c.setData(data); return; }
     if (c) c.destroy();
-    // The axis is always the last hour, so a station just started shows
-    // how little of it there is yet.
-    const hour = () => { const now = Date.now() / 1000; return [now - 3600, now]; };
     page.charts[key] = new uPlot({ width: width(id), height: 160, plugins: [shadePlugin()], axes,
-      scales: { x: { time: true, range: hour } }, legend: { show: true }, series: [{}, ...series] }, data, $(id));
+      scales: { x: { time: true, range: timeSpan } }, legend: { show: true }, series: [{}, ...series] }, data, $(id));
   };
   make('svs', 'chart-svs', [{ label: 'used', stroke: used }], d.svs);
   make('dop', 'chart-dop', [{ label: 'PDOP', stroke: used }, { label: 'HDOP', stroke: muted }], d.dop);

@@ -46,10 +46,14 @@ test('an outage shows no fix, shades its span and adds the events', async () => 
     const u = page.charts.svs;
     const y = Math.round(u.bbox.top + 3);
     const px = (t) => [...u.ctx.getImageData(Math.round(u.valToPos(t, 'x', true)), y, 1, 1).data];
-    return { inside: px((a + b) / 2), outside: px(b + 2), before: px(a - 600) };
+    // Before the first sample the axis still shows its shortest span, with
+    // nothing in it to shade.
+    const before = (u.scales.x.min + Math.min(a, page.history[0].t)) / 2;
+    return { inside: px((a + b) / 2), outside: px(b + 2), before: px(before), drawn: before > u.scales.x.min };
   }, outage);
   const reddish = ([r, g]) => r - g > 8;
   assert.ok(reddish(shade.inside), `inside the span ${shade.inside}`);
+  assert.ok(shade.drawn, 'a place on the chart before the span');
   assert.ok(!reddish(shade.before), `before the span ${shade.before}`);
   assert.deepEqual(page.errors, []);
   await page.close();
