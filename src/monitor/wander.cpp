@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "geodesy/geodesy.h"
+#include "protocol/packet.h"
 #include "stats/fix_stats.h"
 #include "stats/fix_stream.h"
 
@@ -18,6 +20,9 @@ constexpr double kGapSeconds = 10.0;
 std::mutex kept_lock;
 STATS_SAMPLE kept_ring[kWanderSamples];
 STATS_WINDOW kept;
+// The received bytes framed as a log's are when it is read, so the NMEA
+// sentences between the reports count as they do in the log's summary.
+ROWAPKT framing;
 
 // The window asked for, worked out outside the lock above so the loop never
 // waits for the sorting.
@@ -49,12 +54,13 @@ void wander_reset() {
   // A second more than the longest window: that window starts at a whole
   // second up to one before the newest fix's hour.
   stats_init(&kept, kept_ring, nullptr, kWanderSamples, kWanderKeepSeconds + 1.0);
+  std::memset(&framing, 0, sizeof framing);
   fixes_start(&kSink);
 }
 
-void wander_note_report(const ROWAPKT* rpt) {
+void wander_note_bytes(const uint8_t* bytes, size_t n) {
   std::lock_guard<std::mutex> hold(kept_lock);
-  fixes_report(rpt);
+  fixes_bytes(&framing, bytes, n);
 }
 
 bool wander_json(double window_s, TEXT_OUT* out) {

@@ -1,13 +1,13 @@
 #pragma once
 // The wander of the station's position, for its page: the fixes of the
-// received stream, taken by the same fix sequence that `rowadump --summary`
-// reads a log with, kept for the last hour in a window of the statistics
-// unit, and worked out for the last few minutes or the hour when asked.
+// received stream (its reports and the NMEA sentences between them), taken
+// by the same fix sequence that `rowadump --summary` reads a log with, kept for the last hour in a window of the
+// statistics unit, and worked out for the last few minutes or the hour when asked.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "monitor/text_out.h"
-#include "protocol/packet.h"
 
 constexpr double kWanderKeepSeconds = 3600;
 // A fix a second, its selections and time reports for an hour, with room
@@ -21,8 +21,8 @@ constexpr size_t kWanderPointsMax = 1200;
 // Forgets every fix; the fix sequence starts afresh.
 void wander_reset();
 
-// Takes one complete received report (from the station's loop).
-void wander_note_report(const ROWAPKT* rpt);
+// Takes `n` received bytes, in order (from the station's loop).
+void wander_note_bytes(const uint8_t* bytes, size_t n);
 
 // Writes the statistics of the fixes of the last `window_s` seconds
 // (1..kWanderKeepSeconds), by GPS time up to the last whole second heard,

@@ -158,16 +158,16 @@ void note_log() {
   mon_note_log(log);
 }
 
-void on_bytes(const uint8_t*, size_t n, size_t first_start, uint64_t pos) {
+void on_bytes(const uint8_t* bytes, size_t n, size_t first_start, uint64_t pos) {
   if (first_start < n) packet_start = pos + first_start;
   mon_note_bytes(n, clock_ms());
+  wander_note_bytes(bytes, n);
 }
 
 void on_packet(const ROWAPKT* pkt, uint64_t end_pos) {
   mon_note_report(pkt, clock_ms());
   events_note_report(pkt, packet_start, end_pos);
   note_log_events();
-  wander_note_report(pkt);
 }
 
 // Notes what changed of the line and the consoles, with an event for each

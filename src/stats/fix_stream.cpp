@@ -315,6 +315,18 @@ void fixes_raw(uint8_t b) {
   sentence[sentence_len++] = static_cast<char>(b);
 }
 
+void fixes_bytes(ROWAPKT* framing, const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n;) {
+    i += rowa_input_run(framing, bytes + i, n - i);
+    if (framing->status == PS_COMPLETE) {
+      fixes_report(framing);
+      framing->status = PS_OUTSIDE;
+    } else if (framing->status == PS_OUTSIDE) {
+      fixes_raw(bytes[i - 1]);
+    }
+  }
+}
+
 FIX_COUNTS fixes_finish() {
   // Fixes still waiting for a time never had one.
   counts.no_time += nearly;

@@ -62,6 +62,11 @@ void fixes_report(const ROWAPKT* p);
 // Takes one byte received outside any packet (NMEA text).
 void fixes_raw(uint8_t b);
 
+// Frames `n` received bytes with `framing` (zeroed for a new stream) and
+// takes each complete report and each byte outside the packets, as a log
+// is read.
+void fixes_bytes(ROWAPKT* framing, const uint8_t* bytes, size_t n);
+
 // Hands on the pending point; returns what was left out.
 FIX_COUNTS fixes_finish();
 

@@ -108,17 +108,7 @@ void track_new_stream(const char*) {
   fixes_new_stream();
 }
 
-void track_feed(const uint8_t* bytes, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    rowa_input_proc(&rpt, bytes[i]);
-    if (rpt.status == PS_COMPLETE) {
-      fixes_report(&rpt);
-      rpt.status = PS_OUTSIDE;
-    } else if (rpt.status == PS_OUTSIDE) {
-      fixes_raw(bytes[i]);
-    }
-  }
-}
+void track_feed(const uint8_t* bytes, size_t n) { fixes_bytes(&rpt, bytes, n); }
 
 void track_flush() {
   if (out_len) write_out(out, out_len);

@@ -1,6 +1,7 @@
 // The station's wander against the statistics unit run here over the same
-// reports and the window worked out here: the page gets the figures the
-// summary of a log would give for that window, and its points.
+// reports and the window worked out here, and against rowadump's summary of
+// the same bytes as a log, NMEA sentences and all: the page gets the
+// figures the summary of a log would give for that window, and its points.
 
 #include "monitor/wander.h"
 
@@ -8,6 +9,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,6 +21,8 @@
 #include "monitor/packets.h"
 #include "stats/fix_stats.h"
 #include "stats/fix_stream.h"
+#include "scratch_dir.h"
+#include "wire_bytes.h"
 
 namespace {
 
@@ -66,9 +72,27 @@ EXPECTED expected_of(const std::vector<PACKET>& run, double from_s, double to_s)
   return x;
 }
 
-nlohmann::json wander_of(const std::vector<PACKET>& run, double window_s) {
+// The bytes of a packet on the line.
+std::string line_bytes(const PACKET& p) {
+  const ROWAPKT* r = p.get();
+  const std::vector<uint8_t> wire = framed(r->code, std::vector<uint8_t>(r->buf, r->buf + r->len));
+  return std::string(wire.begin(), wire.end());
+}
+
+std::string line_bytes(const std::vector<PACKET>& run) {
+  std::string s;
+  for (const PACKET& p : run) s += line_bytes(p);
+  return s;
+}
+
+// The wander after the station received `bytes`, in pieces of `piece`
+// bytes as reads of the line would give them.
+nlohmann::json wander_after(const std::string& bytes, double window_s, size_t piece = 97) {
   wander_reset();
-  for (const PACKET& p : run) wander_note_report(p.get());
+  for (size_t at = 0; at < bytes.size(); at += piece) {
+    const size_t n = bytes.size() - at < piece ? bytes.size() - at : piece;
+    wander_note_bytes(reinterpret_cast<const uint8_t*>(bytes.data() + at), n);
+  }
   static char buf[1 << 20];
   TEXT_OUT out = text_out(buf, sizeof buf);
   EXPECT_TRUE(wander_json(window_s, &out));
@@ -95,7 +119,7 @@ TEST(Wander, TheFiguresOfTheWindowAreTheStatisticsUnits) {
   };
   for (const auto& c : cases) {
     const std::vector<PACKET> run = a_run(c.seconds);
-    const nlohmann::json w = wander_of(run, c.window_s);
+    const nlohmann::json w = wander_after(line_bytes(run), c.window_s);
     // The window ends at the newest time heard (the last time report); the
     // fix of that second is still pending, as another report of it may come.
     const double to_s = kWeek * kWeekSeconds + kTow0 + c.seconds - 1, from_s = to_s - c.window_s;
@@ -143,7 +167,7 @@ TEST(Wander, TheFiguresOfTheWindowAreTheStatisticsUnits) {
 }
 
 TEST(Wander, NothingHeardGivesNoFiguresAndNoWindow) {
-  const nlohmann::json w = wander_of({}, 600);
+  const nlohmann::json w = wander_after("", 600);
   EXPECT_EQ(w["fixes"], 0);
   EXPECT_EQ(w["samples"], 0);
   EXPECT_FALSE(w.contains("from"));
@@ -168,6 +192,107 @@ TEST(Wander, TheRouteTakesWholeWindowsWithinTheHour) {
     if (c.status != 200) continue;
     const nlohmann::json w = nlohmann::json::parse(std::string(r.text, r.text_len));
     EXPECT_EQ(w["window_s"], c.window_s) << c.window;
+  }
+}
+
+// "$body*hh" and CR LF.
+std::string sentence(const std::string& body) {
+  uint8_t sum = 0;
+  for (char c : body) sum ^= static_cast<uint8_t>(c);
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+  return "$" + body + tail;
+}
+
+// The UTC of GPS time `tow` of kWeek (18 s behind it) as NMEA's time of day
+// and date fields.
+std::string nmea_when(double tow, bool with_date) {
+  const time_t unix_s = 315964800 + static_cast<time_t>(kWeek * kWeekSeconds + tow) - 18;
+  tm t;
+  gmtime_r(&unix_s, &t);
+  char s[32];
+  if (with_date) {
+    std::snprintf(s, sizeof s, "%02d%02d%02d.00,%02d%02d%02d", t.tm_hour, t.tm_min, t.tm_sec, t.tm_mday, t.tm_mon + 1,
+                  t.tm_year % 100);
+  } else {
+    std::snprintf(s, sizeof s, "%02d%02d%02d.00", t.tm_hour, t.tm_min, t.tm_sec);
+  }
+  return s;
+}
+
+// Degrees as NMEA's "ddmm.mmmmm" (or "dddmm.mmmmm").
+std::string nmea_angle(double deg, int digits) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%0*d%08.5f", digits, static_cast<int>(deg), (deg - static_cast<int>(deg)) * 60.0);
+  return s;
+}
+
+// A receiver giving both its reports and NMEA sentences: a time report a
+// second, a position report in three seconds of four, a GGA every third
+// second (some alone, some beside a report, which outranks it) from a
+// place two metres east, an RMC first for the date, and a GSA now and then
+// saying 2-D.
+std::string mixed_stream(int seconds) {
+  std::string s;
+  for (int i = 0; i < seconds; ++i) {
+    const float tow = static_cast<float>(kTow0 + i);
+    s += line_bytes(gps_time(tow, kWeek, 18.0f));
+    if (i % 10 == 0) s += line_bytes(selection({3, 9, 12, 17}, 3, 1.9f, 1.1f));
+    const double e = 4.0 * std::sin(i * 0.37), n = 3.0 * std::cos(i * 0.11);
+    const double lat = 46.948 + n / 111200.0, lon = 7.4474 + e / 76000.0;
+    if (i % 4 != 3) s += line_bytes(position(lat, lon, 600.0f + static_cast<float>(i % 7), tow));
+    if (i == 0) {
+      const std::string when = nmea_when(tow, true);
+      const std::string time = when.substr(0, when.find(',')), date = when.substr(when.find(',') + 1);
+      s += sentence("GPRMC," + time + ",A," + nmea_angle(lat, 2) + ",N," + nmea_angle(lon, 3) + ",E,0.0,0.0," + date +
+                    ",,,A");
+    }
+    if (i % 3 == 0) {
+      s += sentence("GPGGA," + nmea_when(tow, false) + "," + nmea_angle(lat, 2) + ",N," +
+                    nmea_angle(lon + 2.0 / 76000.0, 3) + ",E,1,08,1.1,551.2,M,48.8,M,,");
+    }
+    if (i % 10 == 5) s += sentence("GPGSA,A,2,03,09,12,,,,,,,,,,2.5,1.4,2.1");
+  }
+  return s;
+}
+
+TEST(Wander, TheFiguresAreThoseOfTheLogsSummaryWithNmeaBetweenTheReports) {
+  ScratchDir dir(ScratchDir::kStayOutside);
+  const std::string bytes = mixed_stream(400);
+  const std::string log = dir.file("mixed.row");
+  std::ofstream(log, std::ios::binary) << bytes;
+  const struct {
+    const char* name;
+    double window_s;
+    size_t piece;  // bytes a read gives
+  } cases[] = {
+      {"ten minutes, read as it came", 600, 97},
+      {"five minutes, a byte at a time", 300, 1},
+      {"a minute, read whole", 60, bytes.size()},
+  };
+  for (const auto& c : cases) {
+    const nlohmann::json w = wander_after(bytes, c.window_s, c.piece);
+    ASSERT_TRUE(w.contains("from")) << c.name;
+    const std::string command = std::string(ROWA_BUILD_DIR) +
+                                "/rowadump --summary --json --from=" + w["from"].get<std::string>() +
+                                " --to=" + w["to"].get<std::string>() + " " + log;
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr) << command;
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << command;
+    const nlohmann::json summary = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_FALSE(summary.is_discarded()) << c.name << ": " << out;
+    const nlohmann::json& s = summary["position"];
+    // The sentences' fixes are in it: more fixes than the reports alone.
+    EXPECT_EQ(w["fixes"], s["fixes"]) << c.name;
+    EXPECT_GT(w["fixes"].get<long>(), static_cast<long>(c.window_s < 400 ? c.window_s : 399) * 3 / 4) << c.name;
+    for (const char* key : {"mean_lat_deg", "mean_lon_deg", "mean_height_m", "std_east_m", "std_north_m", "std_up_m",
+                            "drms2_m", "cep50_m", "cep95_m", "max_dist_m"}) {
+      ASSERT_TRUE(s.contains(key)) << c.name << " " << key;
+      EXPECT_DOUBLE_EQ(w[key].get<double>(), s[key].get<double>()) << c.name << " " << key;
+    }
   }
 }
 
