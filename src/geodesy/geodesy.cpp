@@ -62,9 +62,14 @@ LLA lla_in_datum(const LLA& p, const DATUM& datum) {
   return ecef_to_lla(xyz, datum.ell);
 }
 
-void ecef_to_enu(const LLA& origin, const double* d, double* enu) {
-  const double sl = std::sin(origin.lat), cl = std::cos(origin.lat);
-  const double so = std::sin(origin.lon), co = std::cos(origin.lon);
+ENU_TURN enu_turn(const LLA& origin) {
+  return {std::sin(origin.lat), std::cos(origin.lat), std::sin(origin.lon), std::cos(origin.lon)};
+}
+
+void ecef_to_enu(const LLA& origin, const double* d, double* enu) { ecef_to_enu(enu_turn(origin), d, enu); }
+
+void ecef_to_enu(const ENU_TURN& t, const double* d, double* enu) {
+  const double sl = t.sin_lat, cl = t.cos_lat, so = t.sin_lon, co = t.cos_lon;
   enu[0] = -so * d[0] + co * d[1];
   enu[1] = -sl * co * d[0] - sl * so * d[1] + cl * d[2];
   enu[2] = cl * co * d[0] + cl * so * d[1] + sl * d[2];

@@ -50,6 +50,18 @@ LLA lla_in_datum(const LLA& p, const DATUM& datum);
 // `origin`, writing `enu`[3].
 void ecef_to_enu(const LLA& origin, const double* d, double* enu);
 
+// The sines and cosines of a place's latitude and longitude: the turn into
+// its east-north-up frame, worked out once for many vectors.
+struct ENU_TURN {
+  double sin_lat, cos_lat, sin_lon, cos_lon;
+};
+
+// Returns the turn into the east-north-up frame at `origin`.
+ENU_TURN enu_turn(const LLA& origin);
+
+// As ecef_to_enu, with the turn `t` of the origin; the same result.
+void ecef_to_enu(const ENU_TURN& t, const double* d, double* enu);
+
 // Rotates the east-north-up vector `enu`[3] at `origin` into an Earth-centred
 // vector `d`[3].
 void enu_to_ecef(const LLA& origin, const double* enu, double* d);

@@ -88,12 +88,13 @@ void satellites(STATS_WINDOW* w, STATS_RESULT* r) {
   }
 }
 
-// East, north and up of a fix from `origin` (ECEF `o`), in metres.
-void enu_of(const STATS_SAMPLE& s, const LLA& origin, const double* o, double* enu) {
+// East, north and up of a fix from an origin (ECEF `o`, its frame's turn
+// `t`), in metres.
+void enu_of(const STATS_SAMPLE& s, const ENU_TURN& t, const double* o, double* enu) {
   double x[3];
   lla_to_ecef(LLA{s.lat_rad, s.lon_rad, s.height_m}, kWgs84, x);
   const double d[3] = {x[0] - o[0], x[1] - o[1], x[2] - o[2]};
-  ecef_to_enu(origin, d, enu);
+  ecef_to_enu(t, d, enu);
 }
 
 // A fix with a place in three dimensions; a fix without a height (NMEA RMC)
@@ -112,12 +113,13 @@ void wander(STATS_WINDOW* w, STATS_RESULT* r) {
   const LLA origin{first->lat_rad, first->lon_rad, first->height_m};
   double o[3];
   lla_to_ecef(origin, kWgs84, o);
+  const ENU_TURN turn = enu_turn(origin);
   double sum[3] = {}, sq[3] = {};
   long n = 0;
   for (size_t i = 0; i < w->len; ++i) {
     if (!placed(at(w, i))) continue;
     double e[3];
-    enu_of(at(w, i), origin, o, e);
+    enu_of(at(w, i), turn, o, e);
     for (int k = 0; k < 3; ++k) {
       sum[k] += e[k];
       sq[k] += e[k] * e[k];
@@ -145,7 +147,7 @@ void wander(STATS_WINDOW* w, STATS_RESULT* r) {
   for (size_t i = 0; i < w->len; ++i) {
     if (!placed(at(w, i))) continue;
     double e[3];
-    enu_of(at(w, i), origin, o, e);
+    enu_of(at(w, i), turn, o, e);
     w->scratch[k++] = std::hypot(e[0] - mean[0], e[1] - mean[1]);
   }
   const STATS_SPREAD s = spread_of(w->scratch, k);
@@ -198,11 +200,12 @@ size_t stats_offsets(const STATS_WINDOW* w, const STATS_RESULT& r, double (*east
   const LLA mean{r.mean_lat_rad, r.mean_lon_rad, r.mean_height_m};
   double o[3];
   lla_to_ecef(mean, kWgs84, o);
+  const ENU_TURN turn = enu_turn(mean);
   size_t n = 0;
   for (size_t i = 0; i < w->len && n < max; ++i) {
     if (!placed(at(w, i))) continue;
     double e[3];
-    enu_of(at(w, i), mean, o, e);
+    enu_of(at(w, i), turn, o, e);
     east_north[n][0] = e[0];
     east_north[n][1] = e[1];
     ++n;
