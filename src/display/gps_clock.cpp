@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "protocol/unpack.h"
 
@@ -25,6 +24,22 @@ char* put_digits(char* d, int v, int width) {
     v /= 10;
   }
   return d + width;
+}
+
+// The date of day `z` counted from 1970-01-01 in the proleptic Gregorian
+// calendar, in eras of 400 years from 1 March: the count of gps_from_utc
+// undone, with the results of gmtime_r for a fraction of its cost (which
+// goes mostly to the C library's time zone lock).
+void civil_from_days(long long z, long long* year, int* month, int* day) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *year = yoe + era * 400 + (*month <= 2);
 }
 
 }  // namespace
@@ -59,29 +74,32 @@ bool gps_to_iso_utc(int week, double tow, double utc_offset, char* out, size_t n
   if (week < 0 || !in_week(tow) || !(std::fabs(utc_offset) < 3600.0)) return false;
   const double unix_s = static_cast<double>(kGpsEpochUnix) + week * kWeekSeconds + tow - utc_offset;
   const long long ms = std::llround(unix_s * 1000.0);
-  const time_t secs = static_cast<time_t>(ms / 1000);
-  tm t;
-  if (!gmtime_r(&secs, &t)) return false;
-  const int year = t.tm_year + 1900;
-  if (year < 0 || year > 9999 || n < kIsoSize) {
-    snprintf(out, n, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", year, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
-             t.tm_sec, static_cast<int>(ms % 1000));
+  // The week and offset checked above keep the time after 1970.
+  const long long secs = ms / 1000;
+  const int sod = static_cast<int>(secs % 86400);
+  long long year;
+  int month, day;
+  civil_from_days(secs / 86400, &year, &month, &day);
+  const int hour = sod / 3600, minute = sod / 60 % 60, second = sod % 60;
+  if (year > 9999 || n < kIsoSize) {
+    snprintf(out, n, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ", year, month, day, hour, minute, second,
+             static_cast<int>(ms % 1000));
     return true;
   }
   // Every report with a time of its own gives one, so the digits are put
   // in place rather than formatted.
   char* d = out;
-  d = put_digits(d, year, 4);
+  d = put_digits(d, static_cast<int>(year), 4);
   *d++ = '-';
-  d = put_digits(d, t.tm_mon + 1, 2);
+  d = put_digits(d, month, 2);
   *d++ = '-';
-  d = put_digits(d, t.tm_mday, 2);
+  d = put_digits(d, day, 2);
   *d++ = 'T';
-  d = put_digits(d, t.tm_hour, 2);
+  d = put_digits(d, hour, 2);
   *d++ = ':';
-  d = put_digits(d, t.tm_min, 2);
+  d = put_digits(d, minute, 2);
   *d++ = ':';
-  d = put_digits(d, t.tm_sec, 2);
+  d = put_digits(d, second, 2);
   *d++ = '.';
   d = put_digits(d, static_cast<int>(ms % 1000), 3);
   *d++ = 'Z';

@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <random>
 #include <string>
 
 #include "display/json_line.h"
@@ -131,6 +135,38 @@ TEST(JsonLine, UtcOfGpsTimes) {
       EXPECT_STREQ(iso, c.utc);
     }
   }
+}
+
+// The C library's calendar, for the times of every day from 1980 past
+// 2400 (the leap years of the centuries among them) and for random ones.
+TEST(JsonLine, UtcOfGpsTimesIsTheCLibrarysCalendar) {
+  const auto library_utc = [](int week, double tow, double offset) {
+    const long long ms = std::llround((315964800.0 + week * 604800.0 + tow - offset) * 1000.0);
+    const time_t secs = static_cast<time_t>(ms / 1000);
+    tm t;
+    gmtime_r(&secs, &t);
+    char s[64];
+    snprintf(s, sizeof s, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+             t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ms % 1000));
+    return std::string(s);
+  };
+  std::mt19937 rng(7);
+  int bad = 0;
+  const auto check = [&](int week, double tow, double offset) {
+    char iso[40] = "";
+    const bool ok = gps_to_iso_utc(week, tow, offset, iso, sizeof iso);
+    const std::string want = library_utc(week, tow, offset);
+    if ((!ok || iso != want) && ++bad <= 5) ADD_FAILURE() << week << " " << tow << " " << offset << ": " << iso << ", not " << want;
+  };
+  // A day's first millisecond and, on the next, the last.
+  for (int day = 0; day < 22000 * 7; ++day) {
+    check(day / 7, day % 7 * 86400.0 + (day & 1 ? 86399.999 : 18.0), day & 1 ? 0.0 : 18.0);
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const int week = i % 10 ? static_cast<int>(rng() % 5000) : static_cast<int>(rng() >> 1);
+    check(week, std::uniform_real_distribution<double>(0.0, 604800.0)(rng), static_cast<int>(rng() % 7199) - 3599.0);
+  }
+  EXPECT_EQ(bad, 0);
 }
 
 }  // namespace
