@@ -25,14 +25,23 @@ bool path_in(const char* dir, const char* name, char* out, size_t n) {
   return std::snprintf(out, n, "%s%s%s", here ? "" : dir, sep, name) < static_cast<int>(n);
 }
 
+// Where the hourly file `name` of `dir` is: plain, only compressed since,
+// or gone; `path` is its path either way.
+enum class HELD { kPlain, kCompressed, kGone };
+HELD find_file(const char* dir, const char* name, char* path, size_t n, struct stat* st) {
+  if (!path_in(dir, name, path, n)) return HELD::kGone;
+  if (stat(path, st) == 0) return S_ISREG(st->st_mode) ? HELD::kPlain : HELD::kGone;
+  std::strncat(path, ".zst", n - std::strlen(path) - 1);
+  return stat(path, st) == 0 && S_ISREG(st->st_mode) ? HELD::kCompressed : HELD::kGone;
+}
+
 // The bytes the hourly file `name` of `dir` holds, read through the log
 // reader when only its compressed form is left; 0 when it is gone.
 unsigned long long file_bytes(const char* dir, const char* name) {
   char path[kPathMax];
   struct stat st;
-  if (!path_in(dir, name, path, sizeof path)) return 0;
-  if (stat(path, &st) == 0) return S_ISREG(st.st_mode) ? static_cast<unsigned long long>(st.st_size) : 0;
-  std::strncat(path, ".zst", sizeof path - std::strlen(path) - 1);
+  const HELD held = find_file(dir, name, path, sizeof path, &st);
+  if (held != HELD::kCompressed) return held == HELD::kPlain ? static_cast<unsigned long long>(st.st_size) : 0;
   std::unique_ptr<LOG_READER> r(new LOG_READER);
   if (!log_open(r.get(), path)) return 0;
   static uint8_t buf[1 << 16];
@@ -52,13 +61,19 @@ bool open_file(LOG_READER* r, const char* dir, const char* name) {
 }
 
 // The bytes of the file of mark `i` from its offset that belong to it: up
-// to the next mark of the same file, or to the file's end.
-unsigned long long held_after(const char* dir, const STREAM_INDEX* ix, int i) {
+// to the next mark of the same file, or to the file's end. With `span`
+// above 0 only whether it holds that many matters: a file compressed since
+// held them, as the compression read it back equal before the plain file
+// went, and is not read through to count them.
+unsigned long long held_after(const char* dir, const STREAM_INDEX* ix, int i, unsigned long long span) {
   const STREAM_MARK& m = ix->marks[i];
   for (int j = i + 1; j < ix->count; ++j) {
     const STREAM_MARK& later = ix->marks[j];
     if (std::strcmp(later.name, m.name) == 0) return later.offset > m.offset ? later.offset - m.offset : 0;
   }
+  char path[kPathMax];
+  struct stat st;
+  if (span > 0 && find_file(dir, m.name, path, sizeof path, &st) == HELD::kCompressed) return span;
   const unsigned long long size = file_bytes(dir, m.name);
   return size > m.offset ? size - m.offset : 0;
 }
@@ -169,20 +184,18 @@ STREAM_TAIL stream_index_tail(const char* dir, const STREAM_INDEX* ix, unsigned 
     return t;
   }
   const int last = ix->count - 1;
-  const unsigned long long last_held = held_after(dir, ix, last);
   if (ix->stopped) {
     t.end = ix->stop_pos;
     t.end_events = ix->stop_events;
   } else {
     // After a crash the log ends where its last write-out ended.
-    t.end = ix->marks[last].pos + last_held;
+    t.end = ix->marks[last].pos + held_after(dir, ix, last, 0);
   }
   t.from = t.end;
   // Back from the end, file by file, while each holds all of its places.
   for (int i = last; i >= 0; --i) {
     const unsigned long long span = span_of(ix, i, t.end);
-    const unsigned long long held = i == last ? last_held : held_after(dir, ix, i);
-    if (held < span) break;
+    if (span > 0 && held_after(dir, ix, i, span) < span) break;
     t.first_mark = i;
     t.from = ix->marks[i].pos;
     t.run_start = ix->marks[i].run == t.from;
