@@ -105,11 +105,20 @@ bool stream_index_load(const char* dir, STREAM_INDEX* ix) {
       read.marks[read.count++] = m;
       continue;
     }
-    // A stop ends the index; anything else is no index of ours.
-    if (std::sscanf(line, "stop %llu %u\n%n", &read.stop_pos, &read.stop_events, &end) != 2 || line[end] != '\0' ||
-        (read.count > 0 && read.stop_pos < read.marks[read.count - 1].pos) || std::fgetc(f.get()) != EOF)
+    // A stop or a run begun ends the index; anything else is no index of
+    // ours.
+    unsigned long long at = 0;
+    end = 0;
+    if (std::sscanf(line, "stop %llu %u\n%n", &read.stop_pos, &read.stop_events, &end) == 2 && line[end] == '\0') {
+      read.stopped = true;
+      at = read.stop_pos;
+    } else if (std::sscanf(line, "run %llu\n%n", &read.run_pos, &end) == 1 && line[end] == '\0') {
+      read.running = true;
+      at = read.run_pos;
+    } else {
       return false;
-    read.stopped = true;
+    }
+    if ((read.count > 0 && at < read.marks[read.count - 1].pos) || std::fgetc(f.get()) != EOF) return false;
   }
   *ix = read;
   return true;
@@ -134,7 +143,11 @@ bool stream_index_save(const char* dir, const STREAM_INDEX* ix) {
     const STREAM_MARK& m = ix->marks[i];
     std::fprintf(f, "mark %s %llu %llu %llu\n", m.name, m.offset, m.pos, m.run);
   }
-  if (ix->stopped) std::fprintf(f, "stop %llu %u\n", ix->stop_pos, ix->stop_events);
+  if (ix->stopped) {
+    std::fprintf(f, "stop %llu %u\n", ix->stop_pos, ix->stop_events);
+  } else if (ix->running) {
+    std::fprintf(f, "run %llu\n", ix->run_pos);
+  }
   // Only a whole index, on the disk, takes the old one's place.
   const bool written = std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
   const int err = errno;
@@ -167,29 +180,42 @@ void stream_index_mark(STREAM_INDEX* ix, const char* path, unsigned long long of
   ix->stopped = false;
 }
 
+void stream_index_run(STREAM_INDEX* ix, unsigned long long pos) {
+  ix->stopped = false;
+  ix->running = true;
+  ix->run_pos = pos;
+}
+
 void stream_index_stop(STREAM_INDEX* ix, unsigned long long pos, unsigned events) {
+  ix->running = false;
   ix->stopped = true;
   ix->stop_pos = pos;
   ix->stop_events = events;
 }
 
 STREAM_TAIL stream_index_tail(const char* dir, const STREAM_INDEX* ix, unsigned long long want) {
-  STREAM_TAIL t = {0, 0, 0, -1, false};
+  STREAM_TAIL t = {0, 0, 0, 0, -1, false};
   if (ix->count == 0) {
     // A run that never had a file to write still counted its stream.
     if (ix->stopped) {
-      t.end = t.from = ix->stop_pos;
+      t.end = t.from = t.next = ix->stop_pos;
       t.end_events = ix->stop_events;
+    } else if (ix->running) {
+      t.end = t.from = ix->run_pos;
+      t.next = t.end + kCrashSkipBytes;
     }
     return t;
   }
   const int last = ix->count - 1;
   if (ix->stopped) {
-    t.end = ix->stop_pos;
+    t.end = t.next = ix->stop_pos;
     t.end_events = ix->stop_events;
   } else {
-    // After a crash the log ends where its last write-out ended.
+    // After a crash the log ends where its last write-out ended, unless
+    // the crashed run began later and wrote nothing.
     t.end = ix->marks[last].pos + held_after(dir, ix, last, 0);
+    if (ix->running && ix->run_pos > t.end) t.end = ix->run_pos;
+    t.next = t.end + kCrashSkipBytes;
   }
   t.from = t.end;
   // Back from the end, file by file, while each holds all of its places.

@@ -13,6 +13,11 @@
 
 // The index's file in the log directory, beside kLogDirLockName.
 constexpr char kStreamIndexName[] = ".rowaterm-stream";
+// After a run that crashed, the next one's stream begins this far beyond
+// what the log holds: more than the crashed run can have received and
+// given out without writing it out, so that no place it gave is given
+// again to other bytes.
+constexpr unsigned long long kCrashSkipBytes = 1ull << 20;
 // Marks kept: the latest, enough for many hours and restarts back.
 constexpr int kStreamMarksMax = 64;
 // An hourly file's name, "Twww-hhh.ROW" and its NUL, with room.
@@ -33,6 +38,10 @@ struct STREAM_INDEX {
   bool stopped;
   unsigned long long stop_pos;
   unsigned stop_events;
+  // A run began at place `run_pos` and has not stopped: it is going on, or
+  // it crashed.
+  bool running;
+  unsigned long long run_pos;
 };
 
 // Reads the index of `dir` (null or "": the working directory); false, and
@@ -51,6 +60,10 @@ bool stream_index_save(const char* dir, const STREAM_INDEX* ix);
 void stream_index_mark(STREAM_INDEX* ix, const char* path, unsigned long long offset, unsigned long long pos,
                        unsigned long long run);
 
+// Notes that a run began at place `pos`, so that a crash before it wrote
+// a file is known as one.
+void stream_index_run(STREAM_INDEX* ix, unsigned long long pos);
+
 // Notes that the run stopped as it should at place `pos`, with `events`
 // station events noted there.
 void stream_index_stop(STREAM_INDEX* ix, unsigned long long pos, unsigned events);
@@ -59,6 +72,7 @@ void stream_index_stop(STREAM_INDEX* ix, unsigned long long pos, unsigned events
 struct STREAM_TAIL {
   unsigned long long end;   // where their stream ended: the next run's first place
   unsigned end_events;      // station events noted at `end` (0 after a crash)
+  unsigned long long next;  // the next run's first place: `end`, or after a crash kCrashSkipBytes on
   unsigned long long from;  // the first place of the bytes still held, contiguous up to `end`
   int first_mark;           // the mark that holds `from`; -1 when none holds a byte
   bool run_start;           // a run began at `from`, its framing fresh there
@@ -67,8 +81,8 @@ struct STREAM_TAIL {
 // Where the stream of `ix` ended and the places of its last bytes, at most
 // `want` of them, that the files of `dir` hold without a hole. A file
 // compressed since (NAME.zst) holds what it held; one removed holds
-// nothing; a last file shorter than the stop says (a crash lost what was
-// not written out) ends the stream where it ends.
+// nothing; after a crash (no stop) the stream ends where the last file
+// ends, or where the crashed run began when that is later.
 STREAM_TAIL stream_index_tail(const char* dir, const STREAM_INDEX* ix, unsigned long long want);
 
 // Reads the places [`from`, tail.end) of the tail (`from` at or after

@@ -142,7 +142,7 @@ int run(const STATION_OPTIONS& opt) {
   // reports are events again before the first new byte.
   const STREAM_TAIL tail = station_log_tail(kReplayBytes + kReplayMargin);
   if (opt.monitor.http) events_replay(tail);
-  stream_start(&opt.line, tail.end);
+  stream_start(&opt.line, tail.next);
   loop_add_clock(&watchdog_clock);
   say(SAY_LEVEL::kInfo, "started on %s%s", serial_device_label(opt.line.port), listening);
   notify_ready();

@@ -231,7 +231,10 @@ bool station_log_start(const char* dir, bool compress, double days, char* err, s
 
 STREAM_TAIL station_log_tail(unsigned long long want) {
   const STREAM_TAIL tail = stream_index_tail(log_dir, &stream_index, want);
-  run_start = tail.end;
+  run_start = tail.next;
+  // Should this run end without a stop, the next knows it crashed.
+  stream_index_run(&stream_index, run_start);
+  save_index();
   return tail;
 }
 

@@ -18,9 +18,9 @@
 bool station_log_start(const char* dir, bool compress, double keep_days, char* err, size_t errlen);
 
 // Where the stream of the earlier runs on the log directory ended (0 on a
-// new one), which this run's stream goes on from, and the places of their
-// last bytes, at most `want`, that the log still holds; call before
-// stream_start.
+// new one), the place this run's stream goes on from (tail.next), and the
+// places of their last bytes, at most `want`, that the log still holds;
+// call before stream_start.
 STREAM_TAIL station_log_tail(unsigned long long want);
 
 // Reads the places from `from` of `tail` back from the log, handing them

@@ -31,9 +31,10 @@ std::vector<std::string> ids(const std::string& text) {
   return v;
 }
 
-// An id the buffer never gave (one from before the station started again)
-// cannot say what was missed: one gap of unknown size, then all that is kept.
-TEST(EventBuffer, AnIdFromAnotherRunIsAGapOfUnknownSize) {
+// An id the buffer never gave (one of a run whose last bytes the log lost,
+// or no id of ours) cannot say what was missed: one gap of unknown size,
+// then all that is kept.
+TEST(EventBuffer, AnIdNeverGivenIsAGapOfUnknownSize) {
   events_reset(kEventLimits);
   for (int i = 1; i <= 5; ++i) events_note_report(health(0, 0).get(), i * 10 - 9, i * 10);
   struct Case {

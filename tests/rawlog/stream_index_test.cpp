@@ -70,6 +70,7 @@ TEST(StreamIndex, TheTailOfALogDirectoryInItsCases) {
     unsigned long long end, from;
     bool run_start;
     std::vector<unsigned long long> fresh;  // where the read begins the framing anew
+    unsigned long long run_at = 0;          // a run began there and never stopped
   };
   const Case cases[] = {
       {"a new directory", {}, false, 0, 0, {}, 1000, 0, 0, false, {}},
@@ -184,6 +185,31 @@ TEST(StreamIndex, TheTailOfALogDirectoryInItsCases) {
        1000,
        false,
        {}},
+      {"a crash of a run before it wrote a file",
+       {{"T157-001.ROW", 0, 0, 0}},
+       false,
+       0,
+       0,
+       {{"T157-001.ROW", {{0, 1000}}, false}},
+       4000,
+       1000,
+       0,
+       true,
+       {0},
+       1000},
+      {"a crash of a run that never had a file", {}, false, 0, 0, {}, 1000, 5000, 5000, false, {}, 5000},
+      {"a crash of a run begun after a crash",
+       {{"T157-001.ROW", 0, 0, 0}},
+       false,
+       0,
+       0,
+       {{"T157-001.ROW", {{0, 700}}, false}},
+       4000,
+       700 + kCrashSkipBytes,
+       700 + kCrashSkipBytes,
+       false,
+       {},
+       700 + kCrashSkipBytes},
       {"the last file removed since the stop",
        {{"T157-001.ROW", 0, 0, 0}},
        true,
@@ -200,16 +226,19 @@ TEST(StreamIndex, TheTailOfALogDirectoryInItsCases) {
     ScratchDir dir;
     STREAM_INDEX ix = {};
     for (const STREAM_MARK& m : c.marks) stream_index_mark(&ix, m.name, m.offset, m.pos, m.run);
+    if (c.run_at) stream_index_run(&ix, c.run_at);
     if (c.stopped) stream_index_stop(&ix, c.stop_pos, c.stop_events);
-    if (!c.marks.empty() || c.stopped) {
+    if (!c.marks.empty() || c.stopped || c.run_at) {
       ASSERT_TRUE(stream_index_save(dir.path().c_str(), &ix)) << c.name;
     }
     for (const FILE_DEF& f : c.files) make_file(dir, f);
 
     STREAM_INDEX loaded;
-    EXPECT_EQ(stream_index_load(dir.path().c_str(), &loaded), !c.marks.empty() || c.stopped) << c.name;
+    EXPECT_EQ(stream_index_load(dir.path().c_str(), &loaded), !c.marks.empty() || c.stopped || c.run_at) << c.name;
     const STREAM_TAIL t = stream_index_tail(dir.path().c_str(), &loaded, c.want);
     EXPECT_EQ(t.end, c.end) << c.name;
+    // After a crash the next run leaves room for what was given out and lost.
+    EXPECT_EQ(t.next, !c.stopped && (!c.marks.empty() || c.run_at) ? c.end + kCrashSkipBytes : c.end) << c.name;
     EXPECT_EQ(t.end_events, c.stopped ? c.stop_events : 0u) << c.name;
     EXPECT_EQ(t.from, c.from) << c.name;
     EXPECT_EQ(t.run_start, c.run_start) << c.name;
@@ -274,9 +303,18 @@ TEST(StreamIndex, SavesWholeAndKeepsTheLatestMarks) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{kStreamIndexName});
-  // A new mark: the run goes on, no longer stopped.
+  // A run begun, and a mark of it: no longer stopped, and a crash of it
+  // would be known.
+  stream_index_run(&back, 2000);
   stream_index_mark(&back, "T157-002.ROW", 0, 2000, 2000);
   EXPECT_FALSE(back.stopped);
+  ASSERT_TRUE(stream_index_save(dir.path().c_str(), &back));
+  STREAM_INDEX again;
+  ASSERT_TRUE(stream_index_load(dir.path().c_str(), &again));
+  EXPECT_FALSE(again.stopped);
+  EXPECT_TRUE(again.running);
+  EXPECT_EQ(again.run_pos, 2000u);
+  EXPECT_EQ(again.count, kStreamMarksMax);
 }
 
 TEST(StreamIndex, AnIndexThatIsNotOneIsNotTaken) {
@@ -290,6 +328,8 @@ TEST(StreamIndex, AnIndexThatIsNotOneIsNotTaken) {
       {"a mark that goes back", "rowaterm stream index 1\nmark T157-001.ROW 0 500 0\nmark T157-002.ROW 0 100 0\n"},
       {"a run that begins after its mark", "rowaterm stream index 1\nmark T157-001.ROW 0 100 200\n"},
       {"a stop before the last mark", "rowaterm stream index 1\nmark T157-001.ROW 0 500 0\nstop 100 0\n"},
+      {"a run begun before the last mark", "rowaterm stream index 1\nmark T157-001.ROW 0 500 0\nrun 100\n"},
+      {"a run and a stop", "rowaterm stream index 1\nmark T157-001.ROW 0 0 0\nrun 100\nstop 200 0\n"},
       {"something after the stop",
        "rowaterm stream index 1\nmark T157-001.ROW 0 0 0\nstop 100 0\nmark T157-001.ROW 0 0 0\n"},
       {"more after a mark", "rowaterm stream index 1\nmark T157-001.ROW 0 0 0 9\n"},

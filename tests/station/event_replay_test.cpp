@@ -11,6 +11,7 @@
 
 #include "monitor/http_client.h"
 #include "monitor/packets.h"
+#include "rawlog/stream_index.h"
 #include "station/station_fixture.h"
 
 namespace {
@@ -93,6 +94,18 @@ TEST_F(EventReplay, TheRunsBeforeAreReplayedWithTheirIdsAndBytes) {
 
   restart();
   EXPECT_EQ(reports_from_start(6), second) << "the third run's replay, across the restart";
+
+  // A crash: what the log holds is replayed, and the next run's ids leave
+  // room for those the crashed one may have given out unwritten.
+  ASSERT_EQ(station->stop(SIGKILL), 128 + SIGKILL);
+  station = std::make_unique<StationRun>(std::vector<std::string>{
+      std::string("--device=") + pty.device, "--log-dir=" + logs.path(), "--http=127.0.0.1:0", "--poll=0"});
+  EXPECT_EQ(reports_from_start(6), second) << "the replay after a crash";
+  const std::string run4 = wire(gps_time(259204.0f, 2347, 18.0f));
+  receiver_logs(run4, run1 + run2 + run4);
+  const std::vector<std::string> fourth = reports_from_start(7);
+  ASSERT_EQ(fourth.size(), 7u);
+  EXPECT_EQ(id_of(fourth[6]), run1.size() + run2.size() + kCrashSkipBytes + run4.size());
   EXPECT_EQ(station->stop(), 0) << station->messages();
 }
 
