@@ -3,6 +3,7 @@
 // fire and clear as the simulated receiver loses its fix and gets it back,
 // and the link-down alert fires when the receiver goes away.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -254,8 +256,8 @@ std::map<long long, nlohmann::json> decoded_by_offset(const std::vector<std::str
 // directory as the receiver keeps sending: back with the last id it saw,
 // the client gets exactly the reports it missed, before the stop and after
 // it, no gap and the ids growing, each the object rowadump --json gives at
-// its place in the log; the compressed hour is an event of its own, kept
-// for a page opened later too.
+// its place in the log; the compressed hour and an old log removed are
+// events of their own, kept for a page opened later too.
 TEST(StationEvents, ARestartLosesNoReportAndTheCompressedHourShows) {
   ScratchDir dir;
   const std::string link = dir.file("rcvr"), logs = dir.file("logs");
@@ -264,8 +266,13 @@ TEST(StationEvents, ARestartLosesNoReportAndTheCompressedHourShows) {
   // UTC), when the receiver's own time report is in the next hour.
   ChildProcess sim({kRowasim, "--link=" + link, "--seed=7", "--fixed-time=" + std::to_string(kSimFixedTime - 19)});
   ASSERT_NE(sim.first_line(), "");
+  // An old log of another week, which --keep-days removes at the start.
+  const std::string old_log = logs + "/T346-001.ROW";
+  std::ofstream(old_log) << "old";
+  const timespec old_times[2] = {{std::time(nullptr) - 3 * 86400, 0}, {std::time(nullptr) - 3 * 86400, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, old_log.c_str(), old_times, 0), 0);
   const std::vector<std::string> args = {kRowastation, "--device=" + link, "--log-dir=" + logs, "--http=127.0.0.1:0",
-                                         "--listen=0", "--poll=1",         "--compress"};
+                                         "--listen=0", "--poll=1",         "--compress",        "--keep-days=2"};
   std::unique_ptr<ChildProcess> station;
   uint16_t port = 0;
   // The station started, and a console of it asking for the time, whose
@@ -310,10 +317,15 @@ TEST(StationEvents, ARestartLosesNoReportAndTheCompressedHourShows) {
   ASSERT_NE(shown, seen.end()) << "no event of the compressed hour";
   const auto kept = nlohmann::json::parse(http_get(port, "/api/history").body, nullptr, false);
   ASSERT_TRUE(kept.contains("events")) << kept.dump();
-  EXPECT_TRUE(std::any_of(kept["events"].begin(), kept["events"].end(), [&](nlohmann::json e) {
-    e.erase("t");
-    return e == compressed;
-  })) << kept["events"].dump();
+  const nlohmann::json removed = {{"type", "log"}, {"event", "removed"}, {"detail", "T346-001.ROW"}};
+  for (const nlohmann::json& want : {compressed, removed}) {
+    EXPECT_TRUE(std::any_of(kept["events"].begin(), kept["events"].end(),
+                            [&](nlohmann::json e) {
+                              e.erase("t");
+                              return e == want;
+                            }))
+        << want.dump() << " not in " << kept["events"].dump();
+  }
   // The client's last report is two before the last the station sent.
   std::vector<EVENT> reports;
   for (const EVENT& e : seen)
