@@ -1,6 +1,5 @@
 #include "rawlog/stream_index.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,13 +34,8 @@ HELD find_file(const char* dir, const char* name, char* path, size_t n, struct s
   return stat(path, st) == 0 && S_ISREG(st->st_mode) ? HELD::kCompressed : HELD::kGone;
 }
 
-// The bytes the hourly file `name` of `dir` holds, read through the log
-// reader when only its compressed form is left; 0 when it is gone.
-unsigned long long file_bytes(const char* dir, const char* name) {
-  char path[kPathMax];
-  struct stat st;
-  const HELD held = find_file(dir, name, path, sizeof path, &st);
-  if (held != HELD::kCompressed) return held == HELD::kPlain ? static_cast<unsigned long long>(st.st_size) : 0;
+// The bytes of the compressed log `path`, read through the log reader.
+unsigned long long compressed_bytes(const char* path) {
   std::unique_ptr<LOG_READER> r(new LOG_READER);
   if (!log_open(r.get(), path)) return 0;
   static uint8_t buf[1 << 16];
@@ -73,8 +67,18 @@ unsigned long long held_after(const char* dir, const STREAM_INDEX* ix, int i, un
   }
   char path[kPathMax];
   struct stat st;
-  if (span > 0 && find_file(dir, m.name, path, sizeof path, &st) == HELD::kCompressed) return span;
-  const unsigned long long size = file_bytes(dir, m.name);
+  unsigned long long size = 0;
+  switch (find_file(dir, m.name, path, sizeof path, &st)) {
+    case HELD::kPlain:
+      size = static_cast<unsigned long long>(st.st_size);
+      break;
+    case HELD::kCompressed:
+      if (span > 0) return span;
+      size = compressed_bytes(path);
+      break;
+    case HELD::kGone:
+      break;
+  }
   return size > m.offset ? size - m.offset : 0;
 }
 

@@ -58,15 +58,18 @@ static void upkeep_tell(UPKEEP_NOTE note, const char* name, const char* line) {
   say(upkeep_failed(note) ? SAY_LEVEL::kError : SAY_LEVEL::kInfo, "%s", line);
   {
     std::lock_guard<std::mutex> hold(upkeep_lock);
-    // More than the queue of files to compress cannot come between two
-    // turns of the loop; the line has been said either way.
+    // A burst beyond the room (the first removal of months of old logs)
+    // keeps its lines, said above, but not all its events.
     if (upkeep_waiting == kCompressQueueMax) return;
     UPKEEP_DONE& d = upkeep_done[upkeep_waiting++];
     d.note = note;
     std::snprintf(d.name, sizeof d.name, "%s", name);
   }
+  // An eventfd's count refuses only an overflow, and a count that large
+  // wakes the loop all the same.
   const uint64_t one = 1;
-  if (write(upkeep_wake.fd, &one, sizeof one) < 0) return;  // a count already waiting wakes the loop all the same
+  const ssize_t woken = write(upkeep_wake.fd, &one, sizeof one);
+  (void)woken;
 }
 
 static void on_upkeep_wake(int fd, short, void*) {
