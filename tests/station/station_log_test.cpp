@@ -1,8 +1,8 @@
 // The station's raw log against the simulated receiver's record of every
 // byte it sent: byte for byte the same across an hour switch, a reopen after
 // a rename, consoles coming and going, a restart within the hour and the
-// receiver unplugged and plugged in again. And the log directory is the
-// station's alone.
+// receiver unplugged and plugged in again, the stream's index saying where
+// each byte lies. And the log directory is the station's alone.
 
 #include "station/station_log.h"
 
@@ -135,6 +135,18 @@ TEST(StationLog, EqualsTheReceiversRecordAcrossEverything) {
   for (const std::string& n : names) got += log_text(n);
   EXPECT_EQ(got.size(), record.size());
   EXPECT_TRUE(got == record);
+  // The stream went on across the restart, and its index says where every
+  // byte lies: the tail the files hold without a hole begins at the
+  // reopen, as the file renamed away is no longer the hour's (unless it
+  // took no byte, when all of the stream is held).
+  STREAM_INDEX ix;
+  ASSERT_TRUE(stream_index_load(logs.c_str(), &ix));
+  EXPECT_TRUE(ix.stopped);
+  const STREAM_TAIL tail = stream_index_tail(logs.c_str(), &ix, 1ull << 30);
+  EXPECT_EQ(tail.end, record.size());
+  const size_t renamed = log_text(hour72 + ".1").size();
+  EXPECT_EQ(tail.from, renamed ? log_text(hour71 + ".zst").size() + renamed : 0)
+      << log_text(logs + "/" + kStreamIndexName);
   // rowadump reads the compressed hour as it reads the same bytes plain.
   const std::string plain = dir.file("hour71-plain.ROW");
   std::ofstream(plain, std::ios::binary) << log_text(hour71 + ".zst");
