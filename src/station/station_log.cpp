@@ -33,9 +33,12 @@ static double keep_days = 0;
 // then is an hour's file done with.
 static bool switching = false;
 
-// Where the stream lies in the files, and where this run's stream began.
+// Where the stream lies in the files, and where this run's stream began;
+// a run that ends before its stream began (a port it could not have)
+// leaves the index as it found it.
 static STREAM_INDEX stream_index;
 static uint64_t run_start = 0;
+static bool run_begun = false;
 
 // Bytes went into the stream's buffer since it was last written out.
 static bool unwritten = false;
@@ -229,6 +232,7 @@ bool station_log_start(const char* dir, bool compress, double days, char* err, s
   remove_old();
   stream_index_load(log_dir, &stream_index);
   run_start = 0;
+  run_begun = false;
   return true;
 }
 
@@ -237,6 +241,7 @@ STREAM_TAIL station_log_tail(unsigned long long want) {
   run_start = tail.next;
   // Should this run end without a stop, the next knows it crashed.
   stream_index_run(&stream_index, run_start);
+  run_begun = true;
   save_index();
   return tail;
 }
@@ -264,8 +269,10 @@ bool station_log_stop() {
   const bool complete = log_close();
   if (!complete) say(SAY_LEVEL::kError, "the log of this run is incomplete: see the log error said before");
   // The next run goes on from here, after the events noted here.
-  stream_index_stop(&stream_index, stream_position(), events_at(stream_position()));
-  save_index();
+  if (run_begun) {
+    stream_index_stop(&stream_index, stream_position(), events_at(stream_position()));
+    save_index();
+  }
   compress_stop();
   loop_unwatch(upkeep_wake.fd);
   upkeep_wake.reset();

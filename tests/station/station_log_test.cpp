@@ -6,9 +6,12 @@
 
 #include "station/station_log.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -20,6 +23,7 @@
 
 #include "e2e/child_process.h"
 #include "log_text.h"
+#include "rawlog/stream_index.h"
 #include "scratch_dir.h"
 #include "serial/pty_pair.h"
 #include "station/station_run.h"
@@ -154,6 +158,31 @@ TEST(StationLog, EqualsTheReceiversRecordAcrossEverything) {
   EXPECT_NE(text.find("GPS time: "), std::string::npos) << text;
   EXPECT_EQ(text, dump_of(plain));
   kill(sim->pid(), SIGCONT);
+}
+
+// A station that cannot start (its HTTP port is taken) leaves the stream's
+// index as it found it, so the next run still goes on from the last.
+TEST(StationLog, AStartThatFailsLeavesTheStreamIndexAsItWas) {
+  ScratchDir dir;
+  PTY_PAIR pty;
+  ASSERT_TRUE(pty_open(&pty));
+  const std::string index = dir.file(kStreamIndexName);
+  const std::string before = "rowaterm stream index 1\nmark T157-001.ROW 0 0 0\nstop 5000 2\n";
+  std::ofstream(index) << before;
+  const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(taken, 1), 0);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  StationRun station({std::string("--device=") + pty.device, "--log-dir=" + dir.path(),
+                      "--http=127.0.0.1:" + std::to_string(ntohs(a.sin_port))});
+  EXPECT_EQ(station.exit_status(), 1) << station.messages();
+  EXPECT_EQ(log_text(index), before);
+  close(taken);
+  pty_close_master(&pty);
 }
 
 // Two stations on one log directory: the second is refused, naming the first.
