@@ -10,26 +10,49 @@ namespace {
 // bits of mantissa times 10^12 still fit in 64 bits.
 constexpr int kMaxDecimals = 12;
 
+// "00" to "99", for two digits at a time.
+struct DIGIT_PAIRS {
+  char p[200];
+  constexpr DIGIT_PAIRS() : p() {
+    for (int i = 0; i < 100; ++i) {
+      p[2 * i] = static_cast<char>('0' + i / 10);
+      p[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DIGIT_PAIRS kPairs;
+
 // Writes `c` with `k` of its digits after the point ("0.0125", "40").
 size_t put_fixed(bool negative, uint64_t c, int k, char* d) {
-  char rev[24];
-  int n = 0;
-  do {
-    rev[n++] = static_cast<char>('0' + c % 10);
-    c /= 10;
-  } while (c);
+  char digits[24];
+  char* r = digits + sizeof digits;
+  for (; c >= 100; c /= 100) {
+    r -= 2;
+    std::memcpy(r, kPairs.p + 2 * (c % 100), 2);
+  }
+  if (c >= 10) {
+    r -= 2;
+    std::memcpy(r, kPairs.p + 2 * c, 2);
+  } else {
+    *--r = static_cast<char>('0' + c);
+  }
+  const char* const end = digits + sizeof digits;
+  const int n = static_cast<int>(end - r);
   char* s = d;
   if (negative) *s++ = '-';
   if (n <= k) {
     *s++ = '0';
     *s++ = '.';
-    for (int i = n; i < k; ++i) *s++ = '0';
+    std::memset(s, '0', static_cast<size_t>(k - n));
+    s += k - n;
   } else {
-    while (n > k) *s++ = rev[--n];
+    std::memcpy(s, r, static_cast<size_t>(n - k));
+    s += n - k;
+    r += n - k;
     if (k) *s++ = '.';
   }
-  while (n) *s++ = rev[--n];
-  return static_cast<size_t>(s - d);
+  std::memcpy(s, r, static_cast<size_t>(end - r));
+  return static_cast<size_t>(s + (end - r) - d);
 }
 
 // The plain text of float `v` found with exact integer arithmetic, for the
