@@ -158,14 +158,19 @@ void note_log() {
   mon_note_log(log);
 }
 
+// When the last bytes were handed over: a packet comes right after its
+// last byte, so its report is stamped with the same reading of the clock.
+uint32_t bytes_ms;
+
 void on_bytes(const uint8_t* bytes, size_t n, size_t first_start, uint64_t pos) {
   if (first_start < n) packet_start = pos + first_start;
-  mon_note_bytes(n, clock_ms());
+  bytes_ms = clock_ms();
+  mon_note_bytes(n, bytes_ms);
   wander_note_bytes(bytes, n);
 }
 
 void on_packet(const ROWAPKT* pkt, uint64_t end_pos) {
-  mon_note_report(pkt, clock_ms());
+  mon_note_report(pkt, bytes_ms);
   events_note_report(pkt, packet_start, end_pos);
   note_log_events();
 }
