@@ -83,6 +83,12 @@ size_t rowa_input_run(ROWAPKT* rpt, const uint8_t* in, size_t n) {
   return i;
 }
 
+int rowa_packet_began(uint8_t before, const ROWAPKT* rpt, uint8_t b) {
+  if (rpt->status == PS_START_DLE) return 0;
+  if (before == PS_DATA_DLE && rpt->status == PS_DATA && b != DLE) return 1;
+  return -1;
+}
+
 void send_cmd(const ROWAPKT* cmd, int (*sendb)(int)) {
   sendb(DLE);
   sendb(cmd->code);  // the id is never stuffed

@@ -18,6 +18,13 @@ void rowa_input_proc(ROWAPKT* rpt, int inbyte);
 // it took (at least 1 when n > 0). Runs of packet data are copied whole.
 size_t rowa_input_run(ROWAPKT* rpt, const uint8_t* in, size_t n);
 
+// Where the packet that `rpt` now holds began, once rowa_input_proc took
+// byte `b` in state `before`: 0 when it began at this byte (the last of a
+// run of DLEs before the id), 1 when at the byte before (a DLE and an id
+// inside an unfinished packet abandon it for a new one), -1 when no packet
+// began here.
+int rowa_packet_began(uint8_t before, const ROWAPKT* rpt, uint8_t b);
+
 // Big-endian readers: each returns the field that starts at `bp`.
 int16_t bGetShort(const uint8_t* bp);
 int32_t bGetLong(const uint8_t* bp);

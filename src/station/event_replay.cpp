@@ -9,21 +9,16 @@ namespace {
 // Reports that end after here are events; those before bring the time
 // completion into step.
 unsigned long long note_from;
-uint64_t packet_start;
 
-void on_bytes(const uint8_t*, size_t n, size_t first_start, uint64_t pos) {
-  if (first_start < n) packet_start = pos + first_start;
-}
-
-void on_packet(const ROWAPKT* pkt, uint64_t end_pos) {
+void on_packet(const ROWAPKT* pkt, uint64_t start_pos, uint64_t end_pos) {
   if (end_pos > note_from) {
-    events_note_report(pkt, packet_start, end_pos);
+    events_note_report(pkt, start_pos, end_pos);
   } else {
     events_note_time(pkt);
   }
 }
 
-const STREAM_OBSERVER observer = {on_bytes, on_packet, nullptr};
+const STREAM_OBSERVER observer = {nullptr, on_packet, nullptr};
 
 void take(const uint8_t* bytes, size_t n, unsigned long long pos, bool fresh) {
   stream_replay(&observer, bytes, n, pos, fresh);
@@ -40,7 +35,6 @@ bool replay_last(const STREAM_TAIL& tail, unsigned long long bytes) {
   const unsigned long long back = tail.end > bytes ? tail.end - bytes : 0;
   const unsigned long long window = back < framed ? framed : back;
   note_from = window < tail.end ? window : tail.end;
-  packet_start = read_from;
   events_resume(note_from);
   return station_log_replay(tail, read_from, take);
 }

@@ -20,7 +20,13 @@ static const STREAM_OBSERVER* observers[kStreamObserverMax];
 static int nobservers = 0;
 static PORT_DEF line;
 static int watched_wake_fd = -1;
-static ROWAPKT rpt;
+// The framing of received bytes: the packet being put together and the
+// place of its first byte, which may have come in an earlier read.
+struct FRAMING {
+  ROWAPKT rpt;
+  uint64_t packet_start;
+};
+static FRAMING framing;
 static uint64_t position = 0;
 static uint32_t losses_told = 0, returns_told = 0;
 constexpr uint32_t kOpenRetryMs = 500;
@@ -55,42 +61,47 @@ static bool confirms_follow(const ROWAPKT* pkt) {
          std::memcmp(pkt->buf, follow_cfg, kPortLineBytes) == 0;
 }
 
-static void on_packet(const ROWAPKT* pkt) {
+static void on_packet(const ROWAPKT* pkt, uint64_t start_pos) {
   if (confirms_follow(pkt)) {
     follow = FOLLOW::kSwitch;
     follow_since_ms = clock_ms();
   }
   for (int i = 0; i < nobservers; ++i)
-    if (observers[i]->packet) observers[i]->packet(pkt, position);
+    if (observers[i]->packet) observers[i]->packet(pkt, start_pos, position);
 }
 
-// Where framed bytes go: the bytes cut after each packet, and the packet.
+// Where framed bytes go: the bytes cut after each packet, and the packet
+// with the place it began at.
 struct FRAME_SINK {
   void (*bytes)(const uint8_t* bytes, size_t n, size_t first_start);
-  void (*packet)(const ROWAPKT* pkt);
+  void (*packet)(const ROWAPKT* pkt, uint64_t start_pos);
 };
 
 static const FRAME_SINK live_sink = {hand_over, on_packet};
 
-// Frames one chunk byte by byte with the framing state `parser`: the sink
-// gets it cut after each complete packet, so a report's consequences (an
-// hourly file switch) fall exactly between its last byte and the next one.
-static void frame_chunk(ROWAPKT* parser, const uint8_t* chunk, size_t n, const FRAME_SINK& sink) {
+// Frames one chunk, whose first byte is stream place `pos`, byte by byte
+// with the framing state `f`: the sink gets it cut after each complete
+// packet, so a report's consequences (an hourly file switch) fall exactly
+// between its last byte and the next one.
+static void frame_chunk(FRAMING* f, const uint8_t* chunk, size_t n, uint64_t pos, const FRAME_SINK& sink) {
+  ROWAPKT* parser = &f->rpt;
   size_t seg = 0;
   size_t first_start = n;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t b = chunk[i];
-    const bool outside = parser->status != PS_START_DLE && parser->status != PS_DATA && parser->status != PS_DATA_DLE;
+    const uint8_t before = parser->status;
+    const bool outside = before != PS_START_DLE && before != PS_DATA && before != PS_DATA_DLE;
     // A DLE outside a packet is where the framing begins one; '$' there
     // begins an NMEA sentence, so a receiver that speaks only NMEA still
     // has places where a console may begin.
     if (outside && (b == DLE || b == '$') && first_start == n) first_start = i;
     rowa_input_proc(parser, b);
+    if (const int back = rowa_packet_began(before, parser, b); back >= 0) f->packet_start = pos + i - back;
     if (parser->status != PS_COMPLETE) continue;
     sink.bytes(chunk + seg, i + 1 - seg, first_start == n ? i + 1 - seg : first_start - seg);
     seg = i + 1;
     first_start = n;
-    sink.packet(parser);
+    sink.packet(parser, f->packet_start);
     parser->status = PS_OUTSIDE;
   }
   if (n > seg) sink.bytes(chunk + seg, n - seg, first_start == n ? n - seg : first_start - seg);
@@ -98,7 +109,7 @@ static void frame_chunk(ROWAPKT* parser, const uint8_t* chunk, size_t n, const F
 
 // The framing of an earlier run's bytes, for one observer.
 static const STREAM_OBSERVER* replay_observer;
-static ROWAPKT replay_rpt;
+static FRAMING replay_framing;
 static uint64_t replay_pos;
 
 static void replay_bytes(const uint8_t* bytes, size_t n, size_t first_start) {
@@ -106,18 +117,18 @@ static void replay_bytes(const uint8_t* bytes, size_t n, size_t first_start) {
   replay_pos += n;
 }
 
-static void replay_packet(const ROWAPKT* pkt) {
-  if (replay_observer->packet) replay_observer->packet(pkt, replay_pos);
+static void replay_packet(const ROWAPKT* pkt, uint64_t start_pos) {
+  if (replay_observer->packet) replay_observer->packet(pkt, start_pos, replay_pos);
 }
 
 static const FRAME_SINK replay_sink = {replay_bytes, replay_packet};
 
 void stream_replay(const STREAM_OBSERVER* observer, const uint8_t* bytes, size_t n, uint64_t pos, bool fresh) {
   // Bytes that do not follow the last ones cannot continue its packet.
-  if (fresh || observer != replay_observer || pos != replay_pos) std::memset(&replay_rpt, 0, sizeof replay_rpt);
+  if (fresh || observer != replay_observer || pos != replay_pos) replay_framing = {};
   replay_observer = observer;
   replay_pos = pos;
-  frame_chunk(&replay_rpt, bytes, n, replay_sink);
+  frame_chunk(&replay_framing, bytes, n, pos, replay_sink);
 }
 
 static void tell_link_changes() {
@@ -141,7 +152,7 @@ void stream_drain() {
     serial_clear_wake();
     size_t n = 0;
     for (int c; n < kChunkBytes && (c = get_char(line.port)) >= 0;) chunk[n++] = static_cast<uint8_t>(c);
-    frame_chunk(&rpt, chunk, n, live_sink);
+    frame_chunk(&framing, chunk, n, position, live_sink);
     if (n < kChunkBytes) break;
   }
   tell_link_changes();
@@ -244,7 +255,7 @@ static const LOOP_CLOCK open_clock = {open_wait_ms, open_tick};
 
 void stream_start(const PORT_DEF* pdef, uint64_t from) {
   line = *pdef;
-  std::memset(&rpt, 0, sizeof rpt);
+  framing = {};
   position = from;
   follow = FOLLOW::kNone;
   waiting_for_open = false;

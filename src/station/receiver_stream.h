@@ -18,8 +18,10 @@ struct STREAM_OBSERVER {
   // bytes[0]: its place in the stream of all runs on the log directory
   // (stream_start). Null: not wanted.
   void (*bytes)(const uint8_t* bytes, size_t n, size_t first_start, uint64_t pos);
-  // A complete packet, right after its last byte went to `bytes`.
-  void (*packet)(const ROWAPKT* pkt, uint64_t end_pos);
+  // A complete packet, right after its last byte went to `bytes`: its
+  // first byte (the DLE that opened it) was at stream place `start_pos`,
+  // its last just before `end_pos`.
+  void (*packet)(const ROWAPKT* pkt, uint64_t start_pos, uint64_t end_pos);
   // Everything received so far has been handed over; a good moment to
   // write out what was gathered. Null: not wanted.
   void (*flush)();

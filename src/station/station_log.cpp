@@ -173,7 +173,7 @@ static void on_bytes(const uint8_t* bytes, size_t n, size_t, uint64_t) {
   note_unwritten();
 }
 
-static void on_packet(const ROWAPKT* pkt, uint64_t) {
+static void on_packet(const ROWAPKT* pkt, uint64_t, uint64_t) {
   float time_of_week, utc_offset;
   int16_t week_num;
   if (pkt->code == kTimeReportCode && rpt_0x41(pkt, &time_of_week, &utc_offset, &week_num) == 0)

@@ -33,7 +33,6 @@ constexpr uint32_t kWakeMs = 200;
 // also while the receiver is silent, so a lost span shows.
 constexpr uint32_t kPageMs = 1000;
 
-uint64_t packet_start;
 MON_LINE line_seen;
 uint32_t consoles_seen;
 unsigned long long dropped_seen;
@@ -162,16 +161,15 @@ void note_log() {
 // last byte, so its report is stamped with the same reading of the clock.
 uint32_t bytes_ms;
 
-void on_bytes(const uint8_t* bytes, size_t n, size_t first_start, uint64_t pos) {
-  if (first_start < n) packet_start = pos + first_start;
+void on_bytes(const uint8_t* bytes, size_t n, size_t, uint64_t) {
   bytes_ms = clock_ms();
   mon_note_bytes(n, bytes_ms);
   wander_note_bytes(bytes, n);
 }
 
-void on_packet(const ROWAPKT* pkt, uint64_t end_pos) {
+void on_packet(const ROWAPKT* pkt, uint64_t start_pos, uint64_t end_pos) {
   mon_note_report(pkt, bytes_ms);
-  events_note_report(pkt, packet_start, end_pos);
+  events_note_report(pkt, start_pos, end_pos);
   note_log_events();
 }
 
@@ -293,7 +291,6 @@ bool monitor_start(const MONITOR_OPTIONS& o, const char* device, const char* log
   line_seen = {};
   consoles_seen = 0;
   dropped_seen = 0;
-  packet_start = 0;
   if (!o.http) return true;
   // Room for the HTTP port's connections beside the station's own
   // descriptors, where the hard limit allows it (a service manager often

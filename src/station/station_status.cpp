@@ -16,7 +16,7 @@ static uint8_t fix_satellites = 0;
 
 void status_reset() { heard_fix = false; }
 
-static void on_packet(const ROWAPKT* pkt, uint64_t) {
+static void on_packet(const ROWAPKT* pkt, uint64_t, uint64_t) {
   uint8_t manual_mode, nsvs, ndim, prn[8];
   float pdop, hdop, vdop, tdop;
   if (pkt->code != kSelectionCode || rpt_0x6D(pkt, &manual_mode, &nsvs, &ndim, prn, &pdop, &hdop, &vdop, &tdop) != 0)

@@ -412,13 +412,7 @@ void feed_json(const uint8_t* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i, ++in_offset) {
     const uint8_t before = rpt.status;
     rowa_input_proc(&rpt, bytes[i]);
-    if (rpt.status == PS_START_DLE) {
-      // The last DLE before the id is the one that opens the packet.
-      packet_at = in_offset;
-    } else if (before == PS_DATA_DLE && rpt.status == PS_DATA && bytes[i] != DLE) {
-      // DLE and an id inside a packet: a new one began at that DLE.
-      packet_at = in_offset - 1;
-    }
+    if (const int back = rowa_packet_began(before, &rpt, bytes[i]); back >= 0) packet_at = in_offset - back;
     if (rpt.status == PS_COMPLETE) {
       end_raw_line();
       add_packet(&rpt);
