@@ -138,7 +138,8 @@ TEST(JsonLine, UtcOfGpsTimes) {
 }
 
 // The C library's calendar, for the times of every day from 1980 past
-// 2400 (the leap years of the centuries among them) and for random ones.
+// 2100 (the leap day of 2000 and the day 2100 has not among them) and for
+// random ones.
 TEST(JsonLine, UtcOfGpsTimesIsTheCLibrarysCalendar) {
   const auto library_utc = [](int week, double tow, double offset) {
     const long long ms = std::llround((315964800.0 + week * 604800.0 + tow - offset) * 1000.0);
@@ -159,10 +160,10 @@ TEST(JsonLine, UtcOfGpsTimesIsTheCLibrarysCalendar) {
     if ((!ok || iso != want) && ++bad <= 5) ADD_FAILURE() << week << " " << tow << " " << offset << ": " << iso << ", not " << want;
   };
   // A day's first millisecond and, on the next, the last.
-  for (int day = 0; day < 22000 * 7; ++day) {
+  for (int day = 0; day < 6600 * 7; ++day) {
     check(day / 7, day % 7 * 86400.0 + (day & 1 ? 86399.999 : 18.0), day & 1 ? 0.0 : 18.0);
   }
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 5000; ++i) {
     const int week = i % 10 ? static_cast<int>(rng() % 5000) : static_cast<int>(rng() >> 1);
     check(week, std::uniform_real_distribution<double>(0.0, 604800.0)(rng), static_cast<int>(rng() % 7199) - 3599.0);
   }

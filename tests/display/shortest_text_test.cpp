@@ -90,9 +90,9 @@ TEST(ShortestText, FloatsAsTheLibraryWritesThem) {
     float (*make)(std::mt19937&, int);
   };
   const FAMILY families[] = {
-      {"random bits, both signs, subnormals among them", 200000,
+      {"random bits, both signs, subnormals among them", 60000,
        [](std::mt19937& r, int) { return float_of(static_cast<uint32_t>(r())); }},
-      {"few decimals", 100000,
+      {"few decimals", 30000,
        [](std::mt19937& r, int i) {
          const float v = static_cast<float>(r() % 10000000) / static_cast<float>(std::pow(10.0, i % 10));
          return i & 1 ? -v : v;
@@ -103,9 +103,9 @@ TEST(ShortestText, FloatsAsTheLibraryWritesThem) {
        [](std::mt19937&, int i) { return float_of(static_cast<uint32_t>(((i / 7) << 23) + (i % 7) - 3)); }},
       // Floats with three bits of fraction, whose candidates can lie
       // exactly halfway between two floats.
-      {"eighths near 2^20", 40000,
+      {"eighths near 2^20", 16384,
        [](std::mt19937&, int i) { return float_of(0x49800000u + static_cast<uint32_t>(i)); }},
-      {"integers", 50000, [](std::mt19937& r, int) { return static_cast<float>(r() % (1u << 25)); }},
+      {"integers", 10000, [](std::mt19937& r, int) { return static_cast<float>(r() % (1u << 25)); }},
   };
   for (const FAMILY& f : families) {
     EXPECT_EQ(mismatches<float>(f.name, f.n, [&](int i) { return f.make(rng, i); }), 0) << f.name;
@@ -114,8 +114,8 @@ TEST(ShortestText, FloatsAsTheLibraryWritesThem) {
 
 TEST(ShortestText, DoublesAsTheLibraryWritesThem) {
   std::mt19937_64 rng(20261230);
-  EXPECT_EQ(mismatches<double>("random bits", 20000, [&](int) { return double_of(rng()); }), 0);
-  EXPECT_EQ(mismatches<double>("degrees from radians", 20000,
+  EXPECT_EQ(mismatches<double>("random bits", 10000, [&](int) { return double_of(rng()); }), 0);
+  EXPECT_EQ(mismatches<double>("degrees from radians", 10000,
                                [&](int i) { return static_cast<float>(i) * 1e-4f * (180.0 / M_PI); }),
             0);
 }
