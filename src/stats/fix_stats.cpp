@@ -7,7 +7,12 @@
 
 namespace {
 
-const STATS_SAMPLE& at(const STATS_WINDOW* w, size_t i) { return w->ring[(w->head + i) % w->capacity]; }
+// The i-th sample of the window; a comparison rather than a division, as
+// every figure walks the whole window.
+const STATS_SAMPLE& at(const STATS_WINDOW* w, size_t i) {
+  const size_t k = w->head + i;
+  return w->ring[k < w->capacity ? k : k - w->capacity];
+}
 
 // Nearest rank of percentile `p` among `n` sorted values, 0-based.
 size_t rank_of(double p, size_t n) {
@@ -15,16 +20,22 @@ size_t rank_of(double p, size_t n) {
   return r < 1.0 ? 0 : static_cast<size_t>(r) - 1;
 }
 
-// The spread of the `n` values in `v` (sorted in place).
+// The spread of the `n` values in `v` (reordered). Only four ranks are
+// wanted, so the values are partitioned at them rather than sorted: the
+// same values as in sorted order.
 STATS_SPREAD spread_of(double* v, size_t n) {
   STATS_SPREAD s{};
   s.n = static_cast<long>(n);
   if (n == 0) return s;
-  std::sort(v, v + n);
-  s.min = v[0];
-  s.median = v[rank_of(50.0, n)];
-  s.p95 = v[rank_of(95.0, n)];
-  s.max = v[n - 1];
+  const auto [low, high] = std::minmax_element(v, v + n);
+  s.min = *low;
+  s.max = *high;
+  const size_t r95 = rank_of(95.0, n), r50 = rank_of(50.0, n);
+  std::nth_element(v, v + r95, v + n);
+  s.p95 = v[r95];
+  // Everything before the 95th is no greater than it, the median among them.
+  std::nth_element(v, v + r50, v + r95);
+  s.median = v[r50];
   return s;
 }
 
