@@ -154,30 +154,32 @@ test('the wander figures are those rowadump --summary gives for the station\'s l
 });
 
 test('the time series span the samples the page has, up to the last hour', async () => {
-  const h = await api(station, '/api/history');
-  const last = h.samples[h.samples.length - 1];
+  const page = await openPage(browser, station);
+  await page.waitForSelector('#chart-svs canvas');
+  const last = await page.evaluate(() => page.history[page.history.length - 1]);
   const cases = [
-    { name: 'a few seconds', samples: 10, every: 1, span: 60 },
     { name: 'a few minutes', samples: 30, every: 10, span: 290 },
+    { name: 'a few seconds', samples: 10, every: 1, span: 60 },
     { name: 'more than an hour', samples: 720, every: 10, span: 3600 },
   ];
   for (const c of cases) {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    const now = Date.now() / 1000;
-    const samples = Array.from({ length: c.samples }, (_, i) => ({ ...last, t: now - (c.samples - 1 - i) * c.every }));
-    await page.route('**/api/history', (r) => r.fulfill({ status: 200, contentType: 'application/json',
-      body: JSON.stringify({ ...h, samples }) }));
-    await page.goto(`${station.url}/`);
-    await page.waitForSelector('#chart-svs canvas');
-    const axes = await page.evaluate(() => Object.values(page.charts).map((u) => [u.scales.x.min, u.scales.x.max]));
+    // The page's history as if the station had given these samples, drawn.
+    const axes = await page.evaluate(async ({ sample, n, every }) => {
+      const now = Date.now() / 1000;
+      page.history = Array.from({ length: n }, (_, i) => ({ ...sample, t: now - (n - 1 - i) * every }));
+      drawCharts();
+      // The charts take new data in their next turn.
+      await new Promise((r) => setTimeout(r, 0));
+      return Object.values(page.charts).map((u) => [u.scales.x.min, u.scales.x.max]);
+    }, { sample: last, n: c.samples, every: c.every });
     assert.equal(axes.length, 3, c.name);
     for (const [min, max] of axes) {
-      // Drawn a moment after the samples were made.
       assert.ok(Math.abs(max - min - c.span) < 3, `${c.name}: the axis spans ${max - min} s, not ${c.span} s`);
       assert.ok(Math.abs(max - Date.now() / 1000) < 15, `${c.name}: the axis ends at ${max}`);
     }
-    await page.close();
   }
+  assert.deepEqual(page.errors, []);
+  await page.close();
 });
 
 test('screenshots at desktop and phone sizes, light and dark, nothing wider than the window', async () => {
