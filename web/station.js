@@ -1,7 +1,8 @@
 // The station's live page. Everything shown comes from the station itself:
 // /api/state (the latest facts, each with its age), /api/history (the last
 // hour), /api/wander (the position statistics of a window), /logs, and the
-// event stream /events, which tells the page when to look again.
+// event stream /events, which brings the state every few seconds and tells
+// the page of the station's changes.
 'use strict';
 
 const SVG = 'http://www.w3.org/2000/svg';
@@ -71,10 +72,10 @@ async function getJSON(url) {
   return r.json();
 }
 
-// The station is asked for its state this often; between two looks the
-// ages move on here, so a value goes stale on the page when it would at the
-// station.
-const kStateEveryMs = 2000;
+// The station sends its state every 2 s; the page asks for it only when
+// none has come for this long. Between two states the ages move on here, so
+// a value goes stale on the page when it would at the station.
+const kStateEveryMs = 3500;
 const since = () => (page.stateAt ? (Date.now() - page.stateAt) / 1000 : 0);
 
 function fact(f) { return f && f.value !== undefined ? f.value : null; }
@@ -361,29 +362,33 @@ function showState(s) {
   showFix(s);
 }
 
+// Shows a state, from the station's push or from a look at /api/state.
+async function applyState(s) {
+  page.state = s;
+  page.stateAt = Date.now();
+  page.stale = s.stale_limit_s || page.stale;
+  showState(s);
+  // A sample every so often as the station takes them, and one whenever
+  // the fix or the link changes, so a lost span shows to the second.
+  const last = page.history[page.history.length - 1];
+  const now = sampleOf(s);
+  if (!last || now.t - last.t >= page.historyEvery || now.fix !== last.fix || now.link !== last.link) {
+    page.history.push(now);
+    const horizon = Date.now() / 1000 - 3600;
+    while (page.history.length && page.history[0].t < horizon) page.history.shift();
+    showTrails();
+    drawCharts();
+  }
+  if (Date.now() >= page.wanderDue) { page.wanderDue = Date.now() + 5000; await showWander(); }
+  if (Date.now() >= page.logsDue) { page.logsDue = Date.now() + 30000; await showLogs(); }
+}
+
 async function refreshState() {
   if (page.statePending) return;
   page.statePending = true;
   page.lastState = Date.now();
   try {
-    const s = await getJSON('/api/state');
-    page.state = s;
-    page.stateAt = Date.now();
-    page.stale = s.stale_limit_s || page.stale;
-    showState(s);
-    // A sample every so often as the station takes them, and one whenever
-    // the fix or the link changes, so a lost span shows to the second.
-    const last = page.history[page.history.length - 1];
-    const now = sampleOf(s);
-    if (!last || now.t - last.t >= page.historyEvery || now.fix !== last.fix || now.link !== last.link) {
-      page.history.push(now);
-      const horizon = Date.now() / 1000 - 3600;
-      while (page.history.length && page.history[0].t < horizon) page.history.shift();
-      showTrails();
-      drawCharts();
-    }
-    if (Date.now() >= page.wanderDue) { page.wanderDue = Date.now() + 5000; await showWander(); }
-    if (Date.now() >= page.logsDue) { page.logsDue = Date.now() + 30000; await showLogs(); }
+    await applyState(await getJSON('/api/state'));
   } catch (e) {
     // The banner says the station is unreachable; the event stream's
     // reconnect brings the page back.
@@ -439,6 +444,14 @@ function connectEvents() {
   // The reports themselves are not listened to: the state has their facts,
   // and a page that parsed every one would cost more than it shows.
   for (const t of ['link', 'fix', 'log', 'console', 'gap']) es.addEventListener(t, onEvent);
+  // The station sends its state every couple of seconds on this stream, so
+  // the page need not ask for it; it asks only when none has come lately.
+  es.addEventListener('state', (m) => {
+    let s;
+    try { s = JSON.parse(m.data); } catch { return; }
+    page.lastState = Date.now();
+    applyState(s).catch(() => {});
+  });
 }
 
 async function start() {

@@ -181,6 +181,11 @@ bool http_range(const char* value, off_t size, off_t* first, off_t* length, bool
   return true;
 }
 
+void http_state_json(MON_STATE* snapshot, TEXT_OUT* out) {
+  mon_snapshot(snapshot);
+  state_json(snapshot, clock_ms(), seconds_of(CLOCK_MONOTONIC) - started_s, stale_limit_s, out);
+}
+
 void http_route(const HTTP_REQUEST& req, HTTP_REPLY* r) {
   *r = {};
   r->fd = -1;
@@ -195,9 +200,8 @@ void http_route(const HTTP_REQUEST& req, HTTP_REPLY* r) {
     metrics_text(&snapshot, clock_ms(), wall_now(), stale_limit_s, &out);
     reply_text(r, 200, kMetricsContentType, out);
   } else if (std::strcmp(path, "/api/state") == 0) {
-    mon_snapshot(&snapshot);
     TEXT_OUT out = text_out(text, sizeof text);
-    state_json(&snapshot, clock_ms(), seconds_of(CLOCK_MONOTONIC) - started_s, stale_limit_s, &out);
+    http_state_json(&snapshot, &out);
     reply_text(r, 200, kJson, out);
   } else if (std::strcmp(path, "/api/history") == 0) {
     TEXT_OUT out = text_out(text, sizeof text);

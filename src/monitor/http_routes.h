@@ -43,6 +43,12 @@ struct HTTP_REPLY {
 // and the log directory. The station's uptime counts from here.
 void http_routes_setup(double stale_s, const char* log_dir);
 
+// Writes the /api/state document of a snapshot taken now into `snapshot`
+// (the caller's, so two threads never share one) to `out`.
+struct MON_STATE;
+struct TEXT_OUT;
+void http_state_json(MON_STATE* snapshot, TEXT_OUT* out);
+
 // Answers `req`: GET and HEAD of the page (/ and its files), /metrics,
 // /api/state, /api/history, /api/wander?window=SECONDS, /events, /logs and
 // /logs/NAME; any other method 405, any other path 404.

@@ -13,6 +13,8 @@
 
 #include "monitor/event_buffer.h"
 #include "monitor/http_routes.h"
+#include "monitor/station_state.h"
+#include "monitor/text_out.h"
 
 namespace {
 
@@ -27,30 +29,66 @@ struct EVENT_CLIENT {
   MHD_Connection* conn;
   EVENT_KEY after;
   EVENT_KINDS kinds;
+  unsigned long long state_gen;  // of the state last sent, or being sent
+  size_t state_sent;             // bytes of that state's frame sent, while not all
 };
 
 MHD_Daemon* daemon_handle;
 std::mutex clients_lock;
 EVENT_CLIENT clients[kEventClientsMax];
 unsigned max_clients = kEventClientsMax;
+unsigned station_streams;
 bool stopping;
 
-// Resumes the suspended streams that have news (every one when `station`,
-// a batch with station events); the library wakes its thread.
-void wake_clients(bool station) {
-  std::lock_guard<std::mutex> hold(clients_lock);
+// The station's state as a frame for the station-only streams, with no id:
+// it is no event, so a client's place in the events stays where it was.
+// Room for far more than the receiver's channels give.
+constexpr size_t kStateFrameSize = 64 * 1024;
+char state_frame[kStateFrameSize];
+size_t state_frame_len;
+unsigned long long state_gen;
+// Written by the pushing thread alone, outside the lock.
+char state_build[kStateFrameSize];
+MON_STATE state_snapshot;
+
+// Sends the latest state's frame, or the rest of it.
+ssize_t send_state(EVENT_CLIENT* c, char* buf, size_t max) {
+  // A newer state came before this one was out: the client took longer
+  // than a push's interval over one frame, and is dropped as a slow one.
+  if (c->state_sent && c->state_gen != state_gen) return MHD_CONTENT_READER_END_WITH_ERROR;
+  c->state_gen = state_gen;
+  const size_t left = state_frame_len - c->state_sent;
+  const size_t n = left < max ? left : max;
+  std::memcpy(buf, state_frame + c->state_sent, n);
+  c->state_sent = n == left ? 0 : c->state_sent + n;
+  return static_cast<ssize_t>(n);
+}
+
+// Resumes the suspended streams of all events (when `full`) and those of
+// the station's own (when `station_only`), under clients_lock; the library
+// wakes its thread.
+void resume_streams(bool full, bool station_only) {
   for (EVENT_CLIENT& c : clients) {
-    if (c.in_use && c.suspended && (station || c.kinds == kEventsAll)) {
+    if (c.in_use && c.suspended && (c.kinds == kEventsAll ? full : station_only)) {
       c.suspended = false;
       MHD_resume_connection(c.conn);
     }
   }
 }
 
+// Resumes the streams that have news: every one when `station`, a batch
+// with station events.
+void wake_clients(bool station) {
+  std::lock_guard<std::mutex> hold(clients_lock);
+  resume_streams(true, station);
+}
+
 ssize_t read_events(void* cls, uint64_t, char* buf, size_t max) {
   EVENT_CLIENT* c = static_cast<EVENT_CLIENT*>(cls);
   std::lock_guard<std::mutex> hold(clients_lock);
   if (stopping) return MHD_CONTENT_READER_END_OF_STREAM;
+  // A state begun is finished before any event, so no frame cuts another.
+  if (c->state_sent) return send_state(c, buf, max);
   size_t len;
   const EVENT_READ got = events_read(&c->after, buf, max, &len, c->kinds);
   const bool first = !c->started;
@@ -59,6 +97,7 @@ ssize_t read_events(void* cls, uint64_t, char* buf, size_t max) {
   // dropped; it may come back with its last id and be told of the gap.
   if (got == kEventsGap && !first) return MHD_CONTENT_READER_END_WITH_ERROR;
   if (got != kEventsNone) return static_cast<ssize_t>(len);
+  if (c->kinds == kEventsStation && c->state_gen != state_gen) return send_state(c, buf, max);
   c->suspended = true;
   MHD_suspend_connection(c->conn);
   return 0;
@@ -68,6 +107,7 @@ void free_client(void* cls) {
   EVENT_CLIENT* c = static_cast<EVENT_CLIENT*>(cls);
   std::lock_guard<std::mutex> hold(clients_lock);
   c->in_use = false;
+  if (c->kinds == kEventsStation) --station_streams;
 }
 
 EVENT_CLIENT* take_client(MHD_Connection* conn, EVENT_KEY after, EVENT_KINDS kinds) {
@@ -75,7 +115,9 @@ EVENT_CLIENT* take_client(MHD_Connection* conn, EVENT_KEY after, EVENT_KINDS kin
   for (unsigned i = 0; i < max_clients; ++i) {
     EVENT_CLIENT& c = clients[i];
     if (c.in_use) continue;
-    c = {true, false, false, conn, after, kinds};
+    // The state sent so far is not this client's news: it gets the next.
+    c = {true, false, false, conn, after, kinds, state_gen, 0};
+    if (kinds == kEventsStation) ++station_streams;
     return &c;
   }
   return nullptr;
@@ -243,6 +285,27 @@ uint16_t http_port() {
   if (!daemon_handle) return 0;
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_handle, MHD_DAEMON_INFO_BIND_PORT);
   return info ? info->port : 0;
+}
+
+bool http_push_state() {
+  {
+    std::lock_guard<std::mutex> hold(clients_lock);
+    if (station_streams == 0) return false;
+  }
+  TEXT_OUT out = text_out(state_build, sizeof state_build);
+  out_lit(&out, "event: state\ndata: ");
+  // The document ends in a line feed, which ends the data line; one more
+  // ends the frame.
+  http_state_json(&state_snapshot, &out);
+  out_lit(&out, "\n");
+  // A frame cut short would be read as a whole state.
+  if (out.overflow) return true;
+  std::lock_guard<std::mutex> hold(clients_lock);
+  std::memcpy(state_frame, out.buf, out.len);
+  state_frame_len = out.len;
+  ++state_gen;
+  resume_streams(false, true);
+  return true;
 }
 
 void http_stop() {

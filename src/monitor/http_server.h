@@ -34,5 +34,11 @@ bool http_start(const HTTP_OPTIONS& o, char* err, size_t errlen);
 // The port being served (the one chosen when `port` was 0), or 0.
 uint16_t http_port();
 
+// Hands the station's state, the /api/state document of now, to every
+// station-only event stream as an "event: state" frame with no id, each
+// stream sending the latest once; a stream that falls behind is dropped.
+// False, and nothing built, while no such stream is open.
+bool http_push_state();
+
 // Ends every event stream and stops serving.
 void http_stop();

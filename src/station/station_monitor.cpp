@@ -32,6 +32,9 @@ constexpr uint32_t kWakeMs = 200;
 // The page's history and the fix's changes are looked at once a second,
 // also while the receiver is silent, so a lost span shows.
 constexpr uint32_t kPageMs = 1000;
+// The state is pushed to the pages following the station's events this
+// often, so none of them has to ask for it.
+constexpr uint32_t kStateMs = 2000;
 
 MON_LINE line_seen;
 uint32_t consoles_seen;
@@ -210,10 +213,7 @@ void on_flush() {
 
 const STREAM_OBSERVER observer = {on_bytes, on_packet, on_flush};
 
-int facts_wait_ms(uint32_t now_ms) {
-  const uint32_t since = now_ms - facts_ms;
-  return since >= kFactsMs ? 0 : static_cast<int>(kFactsMs - since);
-}
+int facts_wait_ms(uint32_t now_ms) { return loop_due_in_ms(now_ms, facts_ms, kFactsMs); }
 
 void facts_tick(uint32_t now_ms) {
   facts_ms = now_ms;
@@ -224,17 +224,12 @@ void facts_tick(uint32_t now_ms) {
 }
 
 int wake_wait_ms(uint32_t now_ms) {
-  if (!wake_pending) return -1;
-  const uint32_t since = now_ms - wake_ms;
-  return since >= kWakeMs ? 0 : static_cast<int>(kWakeMs - since);
+  return wake_pending ? loop_due_in_ms(now_ms, wake_ms, kWakeMs) : -1;
 }
 
 void wake_tick(uint32_t now_ms) { wake_streams(now_ms); }
 
-int page_wait_ms(uint32_t now_ms) {
-  const uint32_t since = now_ms - page_ms;
-  return since >= kPageMs ? 0 : static_cast<int>(kPageMs - since);
-}
+int page_wait_ms(uint32_t now_ms) { return loop_due_in_ms(now_ms, page_ms, kPageMs); }
 
 // A fix lost (its reports gone stale or the receiver saying it has none)
 // and a fix back are events of their own, for watchers of the stream.
@@ -254,6 +249,15 @@ void page_tick(uint32_t now_ms) {
   history_tick(&page_snapshot, now_ms, static_cast<double>(wall.tv_sec) + wall.tv_nsec / 1e9, stale_s);
 }
 
+uint32_t state_ms;
+
+int state_wait_ms(uint32_t now_ms) { return loop_due_in_ms(now_ms, state_ms, kStateMs); }
+
+void state_tick(uint32_t now_ms) {
+  state_ms = now_ms;
+  http_push_state();
+}
+
 bool send_question(const ROWAPKT* pkt) {
   if (!stream_send_packet(pkt)) return false;
   mon_note_sent();
@@ -264,6 +268,7 @@ const LOOP_CLOCK facts_clock = {facts_wait_ms, facts_tick};
 const LOOP_CLOCK poll_clock = {poll_wait_ms, poll_tick};
 const LOOP_CLOCK wake_clock = {wake_wait_ms, wake_tick};
 const LOOP_CLOCK page_clock = {page_wait_ms, page_tick};
+const LOOP_CLOCK state_clock = {state_wait_ms, state_tick};
 
 }  // namespace
 
@@ -316,6 +321,8 @@ bool monitor_start(const MONITOR_OPTIONS& o, const char* device, const char* log
   loop_add_clock(&wake_clock);
   page_ms = clock_ms() - kPageMs;
   loop_add_clock(&page_clock);
+  state_ms = clock_ms();
+  loop_add_clock(&state_clock);
   const bool v6 = std::strchr(o.address.host, ':') != nullptr;
   std::snprintf(where, wherelen, ", HTTP on %s%s%s:%u", v6 ? "[" : "", o.address.host, v6 ? "]" : "", http_port());
   return true;

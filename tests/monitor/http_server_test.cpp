@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "monitor/event_buffer.h"
 #include "monitor/http_client.h"
 #include "monitor/http_routes.h"
@@ -344,6 +346,87 @@ TEST_F(HttpServer, ASlowClientIsDroppedNotWaitedFor) {
   EXPECT_EQ(seen.find("event: gap"), std::string::npos) << "the reading client fell behind";
   slow.read_until([](const std::string&) { return false; }, 8000);
   EXPECT_TRUE(slow.closed()) << "the slow client is still served";
+}
+
+// The frames of an event stream, each without its blank line: the body
+// after the head, taken out of its chunks.
+std::vector<std::string> frames_of(const std::string& text) {
+  std::string body;
+  size_t at = text.find("\r\n\r\n");
+  if (at == std::string::npos) return {};
+  for (at += 4; at < text.size();) {
+    const size_t line_end = text.find("\r\n", at);
+    if (line_end == std::string::npos) break;
+    const size_t n = std::stoul(text.substr(at, line_end - at), nullptr, 16);
+    if (n == 0 || line_end + 2 + n > text.size()) break;
+    body.append(text, line_end + 2, n);
+    at = line_end + 2 + n + 2;
+  }
+  std::vector<std::string> v;
+  for (size_t from = 0, end = body.find("\n\n"); end != std::string::npos; end = body.find("\n\n", from)) {
+    v.push_back(body.substr(from, end + 1 - from));
+    from = end + 2;
+  }
+  return v;
+}
+
+// The pages follow the station's own events and are handed its state on
+// that stream, so none asks for it: a frame with no id, the same document
+// /api/state gives, to station-only streams alone, and with none open
+// nothing is built at all.
+TEST_F(HttpServer, StationStreamsAreHandedTheStateWithoutAnId) {
+  start();
+  EXPECT_FALSE(http_push_state()) << "a state built for nobody";
+  auto page = std::make_unique<HTTP_CLIENT>(port_);
+  HTTP_CLIENT all(port_);
+  page->send("GET /events?only=station HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  all.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  page->read_until(has("\r\n\r\n"), 5000);
+  all.read_until(has("\r\n\r\n"), 5000);
+
+  // Each state is the station's as it is when pushed.
+  mon_note_name("roof");
+  EXPECT_TRUE(http_push_state());
+  page->read_until(has("\"roof\""), 5000);
+  events_note_station("log", "opened", "T300-012.ROW", 30);
+  events_flush();
+  page->read_until(has("\nid: 30.1\n"), 5000);
+  mon_note_name("mast");
+  EXPECT_TRUE(http_push_state());
+  const std::string text = page->read_until([](const std::string& s) { return frames_of(s).size() >= 3; }, 5000);
+  const std::vector<std::string> got = frames_of(page->read_all(300));
+  ASSERT_EQ(got.size(), 3u) << text;
+  // The stream's place among the events is the event's alone.
+  EXPECT_EQ(event_ids(text), (std::vector<std::string>{"30.1"})) << text;
+  EXPECT_EQ(got[1].rfind("id: 30.1\nevent: log\n", 0), 0u) << got[1];
+  const nlohmann::json asked = nlohmann::json::parse(http_get(port_, "/api/state").body);
+  const struct {
+    size_t frame;
+    const char* name;
+  } states[] = {{0, "roof"}, {2, "mast"}};
+  for (const auto& c : states) {
+    const std::string& f = got[c.frame];
+    ASSERT_EQ(f.rfind("event: state\ndata: ", 0), 0u) << f;
+    const nlohmann::json state = nlohmann::json::parse(f.substr(19));
+    EXPECT_EQ(state["name"], c.name) << f;
+    EXPECT_EQ(state["device"], asked["device"]) << f;
+    EXPECT_EQ(state["link"], asked["link"]) << f;
+  }
+  // A stream of every event is not handed the state.
+  const std::string every = all.read_until(has("\nid: 30.1\n"), 5000);
+  EXPECT_NE(every.find("\nid: 30.1\n"), std::string::npos) << every;
+  EXPECT_EQ(every.find("event: state"), std::string::npos) << every;
+
+  // Once the page has gone, the state is built no more. A stream waiting
+  // for news learns of its client's end when next woken, so one more
+  // state may be built.
+  page.reset();
+  bool built = true;
+  for (int i = 0; i < 50 && built; ++i) {
+    built = http_push_state();
+    if (built) usleep(100 * 1000);
+  }
+  EXPECT_FALSE(built) << "the state is still built for a stream that has gone";
 }
 
 }  // namespace

@@ -47,6 +47,33 @@ test('the page loads with no console error and asks nothing of anyone but the st
   await page.close();
 });
 
+// The station hands an open page its state on the event stream every
+// couple of seconds, so a page that is only looked at asks for nothing.
+test('the page is handed the station\'s state and does not ask for it', async () => {
+  const page = await openPage(browser, station);
+  await page.waitForSelector('#fix-pdop');
+  await until('the first state handed to the page', async () => page.evaluate(() => page.stateAt > 0));
+  const asked = () => page.requests.filter((u) => new URL(u).pathname === '/api/state').length;
+  const before = asked();
+  const handed = await page.evaluate(() => new Promise((resolve) => {
+    const times = [];
+    const es = new EventSource('/events?only=station');
+    es.addEventListener('state', () => {
+      times.push(Date.now());
+      if (times.length === 3) { es.close(); resolve(times); }
+    });
+    setTimeout(() => { es.close(); resolve(times); }, 8000);
+  }));
+  assert.equal(handed.length, 3, `${handed.length} states handed in 8 s`);
+  assert.ok(handed[2] - handed[0] < 6000, `three states in ${handed[2] - handed[0]} ms`);
+  assert.equal(asked(), before, 'the page asked for the state it was handed');
+  // What it shows is the latest state handed.
+  const age = await page.evaluate(() => Date.now() - page.stateAt);
+  assert.ok(age < 2500, `the page's state is ${age} ms old`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 // Azimuth and elevation of a satellite read back from its place in the
 // sky plot: the zenith at the centre, the horizon at radius 100, north up,
 // east right.
