@@ -1,5 +1,6 @@
 #include "display/json_line.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -182,18 +183,6 @@ void open(JSON_LINE* out, const char* key, bool array) {
   out->frames[out->depth++] = {key, 0, array, false};
 }
 
-uint32_t float_bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-uint64_t double_bits(double v) {
-  uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
 }  // namespace
 
 void json_begin(JSON_LINE* out) {
@@ -267,7 +256,7 @@ void json_null(JSON_LINE* out, const char* key) {
 
 void json_float(JSON_LINE* out, const char* key, float v) {
   if (!std::isfinite(v)) {
-    note_bad(out, key, float_bits(v), 4);
+    note_bad(out, key, std::bit_cast<uint32_t>(v), 4);
     json_null(out, key);
     return;
   }
@@ -276,7 +265,9 @@ void json_float(JSON_LINE* out, const char* key, float v) {
   put(out, d, shortest_text(v, d));
 }
 
-void json_double(JSON_LINE* out, const char* key, double v) { json_derived(out, key, v, double_bits(v), 8); }
+void json_double(JSON_LINE* out, const char* key, double v) {
+  json_derived(out, key, v, std::bit_cast<uint64_t>(v), 8);
+}
 
 void json_derived(JSON_LINE* out, const char* key, double v, uint64_t raw_bits, int raw_bytes) {
   if (!std::isfinite(v)) {
@@ -291,12 +282,12 @@ void json_derived(JSON_LINE* out, const char* key, double v, uint64_t raw_bits, 
 
 void json_scaled(JSON_LINE* out, const char* raw_key, const char* key, float raw, double factor) {
   json_float(out, raw_key, raw);
-  json_derived(out, key, raw * factor, float_bits(raw), 4);
+  json_derived(out, key, raw * factor, std::bit_cast<uint32_t>(raw), 4);
 }
 
 void json_scaled(JSON_LINE* out, const char* raw_key, const char* key, double raw, double factor) {
   json_double(out, raw_key, raw);
-  json_derived(out, key, raw * factor, double_bits(raw), 8);
+  json_derived(out, key, raw * factor, std::bit_cast<uint64_t>(raw), 8);
 }
 
 void json_str(JSON_LINE* out, const char* key, const char* s) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -10,12 +11,6 @@
 using namespace report_runs;
 
 namespace {
-
-float float_of_bits(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
 
 TEST(FixDisplay, OneLineReports) {
   expect_texts({
@@ -76,19 +71,19 @@ TEST(FixDisplay, SingleLla) {
       // 0.500001192 rad is 28 deg 38.8775 min; the float product rounds to
       // 38.878, where a double computation would show 38.877.
       {"single precision product",
-       REPORT(0x4A).f32(float_of_bits(0x3F000014)).f32(0.0f).f32(0.0f).f32(0.0f).f32(0.0f),
+       REPORT(0x4A).f32(std::bit_cast<float>(0x3F000014)).f32(0.0f).f32(0.0f).f32(0.0f).f32(0.0f),
        "SLLA: " "  28" ": " "38.878" "  " "N" "    0" ":" "00.000" "  " "E" "      0.00" "  " "        0.00"
        " Sun 00:00:00.00   "},
       // 10.999999 deg: the minutes round up to 60 and stay in the minutes.
       {"minutes do not carry",
-       REPORT(0x4A).f32(float_of_bits(0x3E449808)).f32(-float_of_bits(0x3E449808)).f32(0.0f).f32(0.0f).f32(0.0f),
+       REPORT(0x4A).f32(std::bit_cast<float>(0x3E449808)).f32(-std::bit_cast<float>(0x3E449808)).f32(0.0f).f32(0.0f).f32(0.0f),
        "SLLA: " "  10" ": " "60.000" "  " "N" "   10" ":" "60.000" "  " "W" "      0.00" "  " "        0.00"
        " Sun 00:00:00.00   "},
       // Angles no int holds, from a corrupt report: the whole degrees show
       // the int limit of their sign (a NaN the lower one), never what an
       // undefined conversion would give.
       {"NaN angles",
-       REPORT(0x4A).f32(float_of_bits(0x7FC00000)).f32(float_of_bits(0x7FC00000)).f32(0.0f).f32(0.0f).f32(0.0f),
+       REPORT(0x4A).f32(std::bit_cast<float>(0x7FC00000)).f32(std::bit_cast<float>(0x7FC00000)).f32(0.0f).f32(0.0f).f32(0.0f),
        "SLLA: " "-2147483648" ": " "   nan" "  " "N" "-2147483648" ":" "   nan" "  " "E" "      0.00" "  "
        "        0.00" " Sun 00:00:00.00   "},
       {"infinite angles",

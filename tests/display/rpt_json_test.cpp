@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -92,27 +93,21 @@ TEST(ReportJson, ReportsTheWindowShowsAsNotices) {
   for (const auto& c : cases) EXPECT_EQ(json_of(c.report), json::parse(c.object)) << c.name;
 }
 
-float float_of_bits(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
 TEST(ReportJson, NumbersJsonCannotCarryAreNullWithTheirRawBits) {
-  const json lla = json_of(REPORT(0x4A).f32(float_of_bits(0x7FC00001)).f32(0.0f).f32(0.0f).f32(0.0f).f32(-1.0f));
+  const json lla = json_of(REPORT(0x4A).f32(std::bit_cast<float>(0x7FC00001)).f32(0.0f).f32(0.0f).f32(0.0f).f32(-1.0f));
   EXPECT_TRUE(lla["fields"]["lat_rad"].is_null());
   EXPECT_TRUE(lla["fields"]["lat_deg"].is_null());
   EXPECT_EQ(lla["fields"]["lon_rad"], 0);
   EXPECT_EQ(lla["bad_fields"], json::parse(R"({"lat_rad":"7FC00001","lat_deg":"7FC00001"})"));
 
   const json ecef = json_of(
-      REPORT(0x83).f64(std::numeric_limits<double>::infinity()).f64(-2.0).f64(3.0).f64(0.0).f32(float_of_bits(0xFF800000)));
+      REPORT(0x83).f64(std::numeric_limits<double>::infinity()).f64(-2.0).f64(3.0).f64(0.0).f32(std::bit_cast<float>(0xFF800000)));
   EXPECT_TRUE(ecef["fields"]["x_m"].is_null());
   EXPECT_TRUE(ecef["fields"]["tow_s"].is_null());
   EXPECT_EQ(ecef["bad_fields"], json::parse(R"({"x_m":"7FF0000000000000","tow_s":"FF800000"})"));
 
   // Inside a list the name carries the element's index.
-  const json snr = json_of(REPORT(0x47).u8(2).u8(5).f32(43.5f).u8(17).f32(float_of_bits(0x7F800000)));
+  const json snr = json_of(REPORT(0x47).u8(2).u8(5).f32(43.5f).u8(17).f32(std::bit_cast<float>(0x7F800000)));
   EXPECT_EQ(snr["fields"]["svs"][0]["snr"], 43.5);
   EXPECT_TRUE(snr["fields"]["svs"][1]["snr"].is_null());
   EXPECT_EQ(snr["bad_fields"], json::parse(R"({"svs[1].snr":"7F800000"})"));
@@ -151,7 +146,7 @@ TEST(ReportJson, TheClockFollowsTimeReportsWithAValidTime) {
   EXPECT_TRUE(clock.known);
   EXPECT_EQ(clock.week, 2000);
   EXPECT_EQ(clock.utc_offset, 18.0f);
-  gps_clock_update(&clock, &REPORT(0x41).f32(200.0f).i16(2001).f32(float_of_bits(0x7FC00000)).packet());
+  gps_clock_update(&clock, &REPORT(0x41).f32(200.0f).i16(2001).f32(std::bit_cast<float>(0x7FC00000)).packet());
   EXPECT_EQ(clock.week, 2000) << "an offset that is not a number is not taken";
 }
 

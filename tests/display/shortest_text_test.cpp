@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -27,18 +28,6 @@ template <class T>
 std::string our_text(T v) {
   char d[kShortestTextSize];
   return std::string(d, shortest_text(v, d));
-}
-
-float float_of(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
-double double_of(uint64_t bits) {
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
 }
 
 // Counts the values of `next` (finite ones only) whose text differs from
@@ -91,7 +80,7 @@ TEST(ShortestText, FloatsAsTheLibraryWritesThem) {
   };
   const FAMILY families[] = {
       {"random bits, both signs, subnormals among them", 60000,
-       [](std::mt19937& r, int) { return float_of(static_cast<uint32_t>(r())); }},
+       [](std::mt19937& r, int) { return std::bit_cast<float>(static_cast<uint32_t>(r())); }},
       {"few decimals", 30000,
        [](std::mt19937& r, int i) {
          const float v = static_cast<float>(r() % 10000000) / static_cast<float>(std::pow(10.0, i % 10));
@@ -100,11 +89,11 @@ TEST(ShortestText, FloatsAsTheLibraryWritesThem) {
       // The bottom of every binade, where the float below is half as far,
       // and its neighbours.
       {"around powers of two", 256 * 7,
-       [](std::mt19937&, int i) { return float_of(static_cast<uint32_t>(((i / 7) << 23) + (i % 7) - 3)); }},
+       [](std::mt19937&, int i) { return std::bit_cast<float>(static_cast<uint32_t>(((i / 7) << 23) + (i % 7) - 3)); }},
       // Floats with three bits of fraction, whose candidates can lie
       // exactly halfway between two floats.
       {"eighths near 2^20", 16384,
-       [](std::mt19937&, int i) { return float_of(0x49800000u + static_cast<uint32_t>(i)); }},
+       [](std::mt19937&, int i) { return std::bit_cast<float>(0x49800000u + static_cast<uint32_t>(i)); }},
       {"integers", 10000, [](std::mt19937& r, int) { return static_cast<float>(r() % (1u << 25)); }},
   };
   for (const FAMILY& f : families) {
@@ -114,7 +103,7 @@ TEST(ShortestText, FloatsAsTheLibraryWritesThem) {
 
 TEST(ShortestText, DoublesAsTheLibraryWritesThem) {
   std::mt19937_64 rng(20261230);
-  EXPECT_EQ(mismatches<double>("random bits", 10000, [&](int) { return double_of(rng()); }), 0);
+  EXPECT_EQ(mismatches<double>("random bits", 10000, [&](int) { return std::bit_cast<double>(rng()); }), 0);
   EXPECT_EQ(mismatches<double>("degrees from radians", 10000,
                                [&](int i) { return static_cast<float>(i) * 1e-4f * (180.0 / M_PI); }),
             0);
