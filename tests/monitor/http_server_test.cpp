@@ -18,6 +18,7 @@
 #include "monitor/packets.h"
 #include "monitor/station_state.h"
 #include "scratch_dir.h"
+#include "serial/loopback_tcp.h"
 
 namespace {
 
@@ -57,16 +58,11 @@ TEST(HttpAddress, HostAndPortOrPortAlone) {
 
 TEST(HttpAddress, APortInUseIsRefusedWithTheReason) {
   // A listener of another program's on a loopback port.
-  const int other = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(other, 1), 0);
-  socklen_t len = sizeof a;
-  getsockname(other, reinterpret_cast<sockaddr*>(&a), &len);
+  int taken = 0;
+  const int other = loopback_socket("127.0.0.1", 1, &taken);
+  ASSERT_GE(other, 0);
   HTTP_OPTIONS o = http_default_options();
-  o.port = ntohs(a.sin_port);
+  o.port = static_cast<uint16_t>(taken);
   char err[300];
   EXPECT_FALSE(http_start(o, err, sizeof err));
   EXPECT_NE(std::string(err).find("HTTP port 127.0.0.1:" + std::to_string(o.port) + ": Address already in use"),

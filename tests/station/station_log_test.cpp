@@ -6,12 +6,9 @@
 
 #include "station/station_log.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -25,6 +22,7 @@
 #include "log_text.h"
 #include "rawlog/stream_index.h"
 #include "scratch_dir.h"
+#include "serial/loopback_tcp.h"
 #include "serial/pty_pair.h"
 #include "station/station_run.h"
 #include "tmux_session.h"
@@ -169,16 +167,11 @@ TEST(StationLog, AStartThatFailsLeavesTheStreamIndexAsItWas) {
   const std::string index = dir.file(kStreamIndexName);
   const std::string before = "rowaterm stream index 1\nmark T157-001.ROW 0 0 0\nstop 5000 2\n";
   std::ofstream(index) << before;
-  const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(taken, 1), 0);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  int port = 0;
+  const int taken = loopback_socket("127.0.0.1", 1, &port);
+  ASSERT_GE(taken, 0);
   StationRun station({std::string("--device=") + pty.device, "--log-dir=" + dir.path(),
-                      "--http=127.0.0.1:" + std::to_string(ntohs(a.sin_port))});
+                      "--http=127.0.0.1:" + std::to_string(port)});
   EXPECT_EQ(station.exit_status(), 1) << station.messages();
   EXPECT_EQ(log_text(index), before);
   close(taken);
