@@ -164,7 +164,10 @@ test('the wander figures are those rowadump --summary gives for the station\'s l
       if (!t.dataset.from || !(Number(cells.fixes) > 2)) return null;
       const [fw, fs] = t.dataset.from.split(':').map(Number);
       const [tw, ts] = t.dataset.to.split(':').map(Number);
-      return (tw - fw) * 604800 + ts - fs === w ? { from: t.dataset.from, to: t.dataset.to, cells } : null;
+      // The points drawn with the same figures, read in the same look: a
+      // newer wander may come between two.
+      const points = document.querySelectorAll('#wander-points circle').length;
+      return (tw - fw) * 604800 + ts - fs === w ? { from: t.dataset.from, to: t.dataset.to, cells, points } : null;
     }, Number(window)));
     // The log holds the window's last second once it is written out, a
     // quarter second after it came.
@@ -174,8 +177,7 @@ test('the wander figures are those rowadump --summary gives for the station\'s l
     const digits = { mean_lat_deg: 7, mean_lon_deg: 7, mean_height_m: 2, std_east_m: 2, std_north_m: 2, std_up_m: 2, drms2_m: 2, cep50_m: 2, cep95_m: 2, max_dist_m: 2 };
     for (const [key, d] of Object.entries(digits)) assert.equal(shown.cells[key], s[key].toFixed(d), `${key} over ${window} s`);
     // The points drawn are the fixes used, around the mean.
-    const points = await page.$$eval('#wander-points circle', (cs) => cs.length);
-    assert.equal(points, s.fixes);
+    assert.equal(shown.points, s.fixes);
   }
   await page.close();
 });
