@@ -379,7 +379,12 @@ async function applyState(s) {
     showTrails();
     drawCharts();
   }
-  if (Date.now() >= page.wanderDue) { page.wanderDue = Date.now() + 5000; await showWander(); }
+  if (Date.now() >= page.wanderDue) {
+    // A window's figures move by a sixtieth of its fixes at most between
+    // two looks: every 10 s for ten minutes, every minute for the hour.
+    page.wanderDue = Date.now() + Math.max(5000, Number($('wander-window').value) * 1000 / 60);
+    await showWander();
+  }
   if (Date.now() >= page.logsDue) { page.logsDue = Date.now() + 30000; await showLogs(); }
 }
 
