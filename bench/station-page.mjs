@@ -1,7 +1,10 @@
 // The station's page under measurement, in one run against one station fed
 // by the simulated receiver:
-//  - the station's CPU with no page open, then with two pages open (the
-//    same station, the same length of time); target at most 1.2 times;
+//  - the station's CPU with two pages open against none (the same
+//    station, the same length of time each), the time without pages taken
+//    before and after the pages' and the two averaged, so that a drift of
+//    the station's own load over the run (the receiver's sky filling, say)
+//    is not counted as the pages'; target at most 1.2 times;
 //  - the page's own CPU in Chromium while it shows an hour of history and
 //    the live updates, from the browser's own performance metrics (the
 //    time its main thread spent in tasks over the wall time); target under
@@ -74,9 +77,13 @@ try {
   const p1 = await metric();
   const pageCpu = ((p1.TaskDuration - p0.TaskDuration) / (p1.Timestamp - p0.Timestamp)) * 100;
   const shown = await pages[0].evaluate(() => page.history.length);
+  for (const p of pages) await p.close();
+  await sleep(3000);
+  const after = await stationCpu(station);
 
-  const ratio = alone > 0 ? watched / alone : 0;
-  console.log(`station, no page open:    ${alone.toFixed(3)} % of one core`);
+  const none = (alone + after) / 2;
+  const ratio = none > 0 ? watched / none : 0;
+  console.log(`station, no page open:    ${none.toFixed(3)} % of one core (${alone.toFixed(3)} before the pages, ${after.toFixed(3)} after)`);
   console.log(`station, two pages open:  ${watched.toFixed(3)} % of one core (${ratio.toFixed(2)} times)`);
   console.log(`page in Chromium:         ${pageCpu.toFixed(2)} % of one core, showing ${shown} samples and the live updates`);
   const ok = ratio <= 1.2 && pageCpu < 5 && shown >= 350;
