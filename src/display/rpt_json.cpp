@@ -3,9 +3,10 @@
 #include "display/report_table.h"
 
 // "0x8F": every report's object starts with its code, so it is put
-// together here rather than formatted.
+// together rather than formatted.
 static void json_code(JSON_LINE* out, const char* key, uint8_t code) {
-  const char hex[] = {'0', 'x', "0123456789ABCDEF"[code >> 4], "0123456789ABCDEF"[code & 0xF], '\0'};
+  char hex[kPacketIdTextSize];
+  packet_id_text(code, hex);
   json_str(out, key, hex);
 }
 

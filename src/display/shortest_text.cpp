@@ -1,5 +1,6 @@
 #include "display/shortest_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -69,8 +70,7 @@ size_t put_fixed(bool negative, uint64_t c, int k, char* d) {
 // the fewest characters, and of two candidates the nearer is taken, as
 // std::to_chars does.
 bool exact_plain(float v, char* d, size_t* len) {
-  uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
+  const uint32_t b = std::bit_cast<uint32_t>(v);
   const bool negative = (b >> 31) != 0;
   const int biased = static_cast<int>((b >> 23) & 0xFF);
   const uint32_t fraction = b & 0x7FFFFF;

@@ -5,6 +5,7 @@
 #include "monitor/metrics_text.h"
 
 #include "platform/version.h"
+#include "protocol/packet.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ void fresh_gauge(TEXT_OUT* out, const char* name, const char* help, bool fresh, 
 
 double wall_of(MON_STAMP at, uint32_t now_ms, double now_wall_s) { return now_wall_s - mon_age_s(at, now_ms); }
 
-void report_label(char* s, int code) {
-  static const char hex[] = "0123456789ABCDEF";
-  s[0] = '0';
-  s[1] = 'x';
-  s[2] = hex[code >> 4];
-  s[3] = hex[code & 15];
-  s[4] = '\0';
-}
-
 void info(const MON_STATE* s, TEXT_OUT* out) {
   family(out, "rowa_build_info", "gauge", "The station program's version.");
   out_printf(out, "rowa_build_info{version=\"%s\"} 1\n", kVersion);
@@ -58,10 +50,10 @@ void link(const MON_STATE* s, uint32_t now_ms, double now_wall_s, TEXT_OUT* out)
   counter(out, "rowa_link_reconnects_total", "Times the receiver's device came back.", s->line.reconnects);
   counter(out, "rowa_received_bytes_total", "Bytes received from the receiver.", s->bytes);
   family(out, "rowa_received_packets_total", "counter", "Complete packets received, by report id.");
-  char label[8];
+  char label[kPacketIdTextSize];
   for (int code = 0; code < kMonPrns; ++code) {
     if (!s->packets[code]) continue;
-    report_label(label, code);
+    packet_id_text(static_cast<uint8_t>(code), label);
     out_printf(out, "rowa_received_packets_total{report=\"%s\"} %llu\n", label, s->packets[code]);
   }
   counter(out, "rowa_sent_packets_total", "Packets sent to the receiver.", s->packets_sent);
@@ -78,7 +70,7 @@ void link(const MON_STATE* s, uint32_t now_ms, double now_wall_s, TEXT_OUT* out)
   family(out, "rowa_last_report_timestamp_seconds", "gauge", "When the last report of each id came.");
   for (int code = 0; code < kMonPrns; ++code) {
     if (!s->last_report[code].heard) continue;
-    report_label(label, code);
+    packet_id_text(static_cast<uint8_t>(code), label);
     out_printf(out, "rowa_last_report_timestamp_seconds{report=\"%s\"} %.3f\n", label,
                wall_of(s->last_report[code], now_ms, now_wall_s));
   }

@@ -4,6 +4,7 @@
 
 #include "display/gps_clock.h"
 #include "platform/version.h"
+#include "protocol/packet.h"
 
 namespace {
 
@@ -167,12 +168,12 @@ void receiver(const MON_STATE* s, const AGED& a, TEXT_OUT* out) {
 }
 
 void reports(const MON_STATE* s, const AGED& a, TEXT_OUT* out) {
-  static const char kHex[] = "0123456789ABCDEF";
   out_lit(out, "\"reports\":{");
   for (int code = 0; code < kMonPrns; ++code) {
     if (!s->last_report[code].heard) continue;
-    const char name[] = {'"', '0', 'x', kHex[code >> 4], kHex[code & 15], '"', ':'};
-    out_bytes(out, name, sizeof name);
+    char name[kPacketIdTextSize];
+    packet_id_text(static_cast<uint8_t>(code), name);
+    key_of(out, name);
     out_lit(out, "{\"count\":");
     out_uint(out, s->packets[code]);
     out_lit(out, ",\"age_s\":");

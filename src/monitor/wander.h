@@ -1,8 +1,9 @@
 #pragma once
 // The wander of the station's position, for its page: the fixes of the
 // received stream (its reports and the NMEA sentences between them), taken
-// by the same fix sequence that `rowadump --summary` reads a log with, kept for the last hour in a window of the
-// statistics unit, and worked out for the last few minutes or the hour when asked.
+// by the same fix sequence that `rowadump --summary` reads a log with, kept
+// for the last hour in a window of the statistics unit, and worked out for
+// the last few minutes or the hour when asked.
 
 #include <cstddef>
 #include <cstdint>

@@ -27,6 +27,18 @@ struct ROWAPKT {
   uint8_t buf[kMaxPacketData];
 };
 
+// A packet id as the reports and their records name it, "0x8F", and its
+// closing 0: kPacketIdTextSize bytes at `d`.
+constexpr int kPacketIdTextSize = 5;
+inline void packet_id_text(uint8_t code, char* d) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  d[0] = '0';
+  d[1] = 'x';
+  d[2] = kHex[code >> 4];
+  d[3] = kHex[code & 0xF];
+  d[4] = '\0';
+}
+
 // ---- Navigation, configuration and measurement records (reports 0x6F-0xBB) ----
 
 // Position filter parameters of report 0x72.
