@@ -14,6 +14,8 @@
 namespace {
 
 constexpr double kWeekSeconds = 604800.0;
+// The weeks a report's 16-bit week number can name.
+constexpr double kWeeksMax = 32768.0;
 // Reports of one fix carry its time in floats of differing precision; fixes
 // themselves come at most ten a second.
 constexpr double kSameFixSeconds = 0.05;
@@ -215,7 +217,9 @@ FIX_MODE mode_of_dims(int dims) { return dims == 2 ? FIX_2D : dims == 3 ? FIX_3D
 bool nmea_time(double day_s, float offset, int* week, double* tow) {
   if (nmea_year == 0 || std::isnan(day_s)) return false;
   const double gps_s = gps_from_utc(nmea_year, nmea_month, nmea_day, day_s, offset);
-  if (gps_s < 0) return false;
+  // A UTC offset no receiver gives (a damaged time report) can put the
+  // time beyond every week a report can name, and beyond an int's weeks.
+  if (!(gps_s >= 0 && gps_s < kWeeksMax * kWeekSeconds)) return false;
   *week = static_cast<int>(std::floor(gps_s / kWeekSeconds));
   *tow = gps_s - *week * kWeekSeconds;
   return true;

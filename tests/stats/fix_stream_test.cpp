@@ -161,4 +161,24 @@ TEST(FixStream, NmeaSentencesBetweenPacketsGiveFixes) {
   EXPECT_TRUE(std::isnan(fixes_utc_offset())) << "no receiver's offset in NMEA";
 }
 
+// A damaged time report's UTC offset cannot date the NMEA fixes after it:
+// they are counted as fixes without a time, as before any time report with
+// a date, and the next good offset dates them again.
+TEST(FixStream, AnOffsetNoReceiverGivesLeavesNmeaFixesWithoutATime) {
+  const std::string rmc = "$GPRMC,000001.00,A,4656.8801,N,00726.8439,E,0.06,327.8,010125,,,A*65\r\n";
+  for (const float offset : {3e19f, -3e19f, 1e12f}) {
+    start();
+    take(REPORT(0x41).f32(kTow).i16(kWeekNum).f32(offset));
+    for (char ch : rmc) fixes_raw(static_cast<uint8_t>(ch));
+    EXPECT_EQ(fixes_finish().no_time, 1) << offset;
+    EXPECT_TRUE(points.empty()) << offset;
+  }
+  start();
+  take(time_report(kTow));
+  for (char ch : rmc) fixes_raw(static_cast<uint8_t>(ch));
+  EXPECT_EQ(fixes_finish().no_time, 0);
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_DOUBLE_EQ(points[0].gps_s, 1735689601.0 - 315964800.0 + 18.0);
+}
+
 }  // namespace
