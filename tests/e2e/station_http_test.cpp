@@ -185,6 +185,12 @@ TEST(StationEvents, LiveResumedAndTheSameObjectsAsRowadump) {
   const auto listing = nlohmann::json::parse(http_get(port, "/logs").body, nullptr, false);
   ASSERT_TRUE(listing.is_array() && listing.size() == 1) << listing.dump();
   const std::string log_name = listing[0]["name"];
+  // The hourly file opens with the first time report and is written out a
+  // quarter second after its bytes come; on a slow machine (the sanitizers)
+  // it may still be empty here.
+  std::error_code size_err;
+  for (int i = 0; i < 100 && std::filesystem::file_size(dir.file(log_name), size_err) < 100; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const HTTP_ANSWER part = http_get(port, "/logs/" + log_name, "GET", "Range: bytes=0-99\r\n");
   EXPECT_EQ(part.status, 206) << part.head;
   std::ifstream log_file(dir.file(log_name), std::ios::binary);
